@@ -1,0 +1,71 @@
+// The program driver: the run sequence over the two files, the reading of T
+// and P by the line rules, the heading line, the marking of the pattern's
+// alphabet, and the failure path that turns a RunFailure into the failure
+// report on standard error and exit code 1.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "base/byte_string.h"
+#include "base/failure.h"
+#include "platform/platform.h"
+#include "report/report.h"
+
+namespace fsm {
+
+// The read channel on input.txt. Bytes of one block that lie past the end of
+// a line wait in pending for the next line. Once the end of data has been
+// met (the end of the file, or a byte 26), every read yields it again.
+struct InputReader {
+  platform::FileHandle file = platform::NoFile;
+  std::int64_t size = -1;           // the file's length where known
+  std::int64_t consumed = 0;        // bytes read from the file so far
+  const unsigned char* pending = nullptr;
+  std::size_t pending_length = 0;
+  bool end_of_data = false;
+};
+
+// The program-wide data of a run.
+extern InputReader Input;
+extern ByteString T;
+extern ByteString P;
+
+// Opens input.txt (step 1) and then creates output.txt (step 2), each with
+// its I/O check; output.txt is touched only once input.txt is open.
+void OpenInput(InputReader& reader, const char* name);
+void OpenOutput(ReportStream& report, const char* name);
+
+// The next line's value: its bytes up to the LF, every CR dropped, ended
+// early by a byte 26 or the end of the file; the line end is consumed.
+// A read error is EInOutError; a value that cannot be held is EOutOfMemory.
+ByteString ReadInputLine(InputReader& reader);
+
+// The heading line that names P and T, written unchanged, then its I/O check.
+void WriteHeading(ReportStream& report, const ByteString& P, const ByteString& T);
+
+// Sets the Alphabet flag of every byte of P; a byte 0 is the range failure.
+void MarkAlphabet(const ByteString& P);
+
+// Flushes and closes output.txt, then closes input.txt, each checked.
+void EndRun();
+
+// Steps 1 to 10 of a run in order. Returns after a complete run; a failure
+// anywhere raises a RunFailure and abandons the rest.
+void Run();
+
+// The two lines of the failure report, each ending with CR LF, before any
+// code page conversion; module is the executable's file name.
+std::string FormatFailureReport(const RunFailure& failure, const std::string& module);
+
+// After a failure: flushes what the report holds, so that every byte the
+// run wrote reaches output.txt, and closes whichever files are open. A
+// failure in here is not reported; the first failure is the one that counts.
+void ReleaseAfterFailure();
+
+// The failure path: releases the files, writes the failure report to standard
+// error and ends the process with exit code 1.
+[[noreturn]] void ReportFailure(const RunFailure& failure);
+
+}  // namespace fsm

@@ -1,0 +1,50 @@
+#include "automaton/automaton.h"
+#include "driver/driver.h"
+#include "report/report.h"
+
+namespace fsm {
+
+InputReader Input;
+ByteString T;
+ByteString P;
+
+void OpenInput(InputReader& reader, const char* name) {
+  int error = 0;
+  reader.file = platform::OpenForReading(name, &error);
+  if (reader.file == platform::NoFile) RaiseInOutError(error);
+  reader.size = platform::FileSize(reader.file);
+}
+
+void OpenOutput(ReportStream& report, const char* name) {
+  int error = 0;
+  platform::FileHandle file = platform::CreateForWriting(name, &error);
+  if (file == platform::NoFile) RaiseInOutError(error);
+  OpenReport(report, file);
+}
+
+void EndRun() {
+  // The last flush carries the end of the report: its failure is a failure.
+  if (!FlushReport(Report)) RaiseInOutError(Report.error);
+  int error = 0;
+  platform::FileHandle output = Report.file;
+  Report.file = platform::NoFile;
+  if (!platform::Close(output, &error)) RaiseInOutError(error);
+  platform::FileHandle input = Input.file;
+  Input.file = platform::NoFile;
+  if (!platform::Close(input, &error)) RaiseInOutError(error);
+}
+
+void Run() {
+  OpenInput(Input, "input.txt");
+  OpenOutput(Report, "output.txt");
+  T = ReadInputLine(Input);
+  P = ReadInputLine(Input);
+  WriteHeading(Report, P, T);
+  MarkAlphabet(P);
+  BuildTransitionTable(P, Transitions);
+  PrintTransitionTable(Transitions, P.length);
+  ScanText(T, Transitions, P.length);
+  EndRun();
+}
+
+}  // namespace fsm

@@ -1,0 +1,65 @@
+// The few services of the operating system that the program uses: two files
+// opened by name in the working directory, raw reads and writes, the error
+// code of the last failed call, the program's own file name and load address,
+// and the standard error stream. Everything above this header is the same on
+// every platform; one implementation file per platform stands beside it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle NoFile = -1;
+
+// Opens an existing file for reading; other programs may read it, none may
+// write it. Returns NoFile and sets *error on failure. A directory fails.
+FileHandle OpenForReading(const char* name, int* error);
+
+// Creates the file, or truncates an existing one, for writing; other programs
+// may read it. Returns NoFile and sets *error on failure.
+FileHandle CreateForWriting(const char* name, int* error);
+
+// The size of an open regular file in bytes, or -1 when it is not known.
+std::int64_t FileSize(FileHandle file);
+
+// One read of at most n bytes: the count read, 0 at the end of the file, or
+// -1 with *error set. Interrupted calls are retried here.
+std::int64_t ReadSome(FileHandle file, void* buffer, std::size_t n, int* error);
+
+// One write of at most n bytes: the count the system accepted (possibly fewer
+// than n), or -1 with *error set. An interrupted call returns -1 with the
+// interruption's code; the caller decides to retry.
+std::int64_t WriteSome(FileHandle file, const void* bytes, std::size_t n, int* error);
+
+// True when the system's code says the call was interrupted and may be retried.
+bool IsInterrupted(int error);
+
+// Closes the file; false with *error set when the system reports a failure.
+bool Close(FileHandle file, int* error);
+
+// The message that a file error with this system code is reported with.
+std::string FileErrorMessage(int error);
+
+// The code for a failure to take a whole write when the system took nothing.
+int NoProgressError();
+
+// The code for a file that is a directory where a plain file is needed.
+int IsDirectoryError();
+
+// The running executable's file name without its directory.
+std::string ExecutableName();
+
+// The address at which the program's own image starts in memory.
+std::uintptr_t ImageBase();
+
+// Writes the bytes to the standard error stream, unbuffered, whole.
+void WriteStandardError(const char* bytes, std::size_t n);
+
+// Converts text from the system's ANSI code page to its OEM code page for the
+// console; the identity where the two are one.
+std::string ToConsoleCodePage(const std::string& text);
+
+}  // namespace platform

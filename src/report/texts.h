@@ -1,0 +1,73 @@
+// The report's fixed texts, as the Windows-1251 bytes written to output.txt.
+// Each stands with its Russian wording and what it says.
+#pragma once
+
+#include <string_view>
+
+namespace fsm::texts {
+
+// «Ищем образец "»: we are looking for the pattern " (14 bytes)
+inline constexpr std::string_view HeadingStart =
+    "\xC8\xF9\xE5\xEC \xEE\xE1\xF0\xE0\xE7\xE5\xF6 \x22";
+
+// «" (P) в тексте "»: " (P) in the text " (16 bytes)
+inline constexpr std::string_view HeadingMiddle =
+    "\x22 (P) \xE2 \xF2\xE5\xEA\xF1\xF2\xE5 \x22";
+
+// «" (T).»: " (T). (6 bytes)
+inline constexpr std::string_view HeadingEnd =
+    "\x22 (T).";
+
+// «Длина образца |P| = »: the length of the pattern |P| =  (20 bytes)
+inline constexpr std::string_view LengthIs =
+    "\xC4\xEB\xE8\xED\xE0 \xEE\xE1\xF0\xE0\xE7\xF6\xE0 |P| = ";
+
+// «, поэтому количество состояний в автомате - »: , so the number of states in the automaton is  (44 bytes)
+inline constexpr std::string_view SoStates =
+    ", \xEF\xEE\xFD\xF2\xEE\xEC\xF3 \xEA\xEE\xEB\xE8\xF7\xE5\xF1\xF2\xE2\xEE \xF1\xEE\xF1\xF2\xEE\xFF\xED\xE8\xE9 \xE2 \xE0\xE2\xF2\xEE\xEC\xE0\xF2\xE5 - ";
+
+// « (|P|+1).»:  (|P|+1). (9 bytes)
+inline constexpr std::string_view StatesNote =
+    " (|P|+1).";
+
+// «Автомат находит вхождение образца, если он попадает в допускающее состояние »: the automaton finds an occurrence of the pattern when it reaches the accepting state  (76 bytes)
+inline constexpr std::string_view AcceptingIs =
+    "\xC0\xE2\xF2\xEE\xEC\xE0\xF2 \xED\xE0\xF5\xEE\xE4\xE8\xF2 \xE2\xF5\xEE\xE6\xE4\xE5\xED\xE8\xE5 \xEE\xE1\xF0\xE0\xE7\xF6\xE0, \xE5\xF1\xEB\xE8 \xEE\xED \xEF\xEE\xEF\xE0\xE4\xE0\xE5\xF2 \xE2 \xE4\xEE\xEF\xF3\xF1\xEA\xE0\xFE\xF9\xE5\xE5 \xF1\xEE\xF1\xF2\xEE\xFF\xED\xE8\xE5 ";
+
+// «Построим функцию переходов f. Для каждого префикса P[0..m], где m = 0..»: let us build the transition function f. For every prefix P[0..m], where m = 0.. (71 bytes)
+inline constexpr std::string_view BuildRule1 =
+    "\xCF\xEE\xF1\xF2\xF0\xEE\xE8\xEC \xF4\xF3\xED\xEA\xF6\xE8\xFE \xEF\xE5\xF0\xE5\xF5\xEE\xE4\xEE\xE2 f. \xC4\xEB\xFF \xEA\xE0\xE6\xE4\xEE\xE3\xEE \xEF\xF0\xE5\xF4\xE8\xEA\xF1\xE0 P[0..m], \xE3\xE4\xE5 m = 0..";
+
+// «переберем все символы 'a', встречающиеся в образце, и найдем максимальный»: go through all symbols 'a' that occur in the pattern and find the longest (73 bytes)
+inline constexpr std::string_view BuildRule2 =
+    "\xEF\xE5\xF0\xE5\xE1\xE5\xF0\xE5\xEC \xE2\xF1\xE5 \xF1\xE8\xEC\xE2\xEE\xEB\xFB 'a', \xE2\xF1\xF2\xF0\xE5\xF7\xE0\xFE\xF9\xE8\xE5\xF1\xFF \xE2 \xEE\xE1\xF0\xE0\xE7\xF6\xE5, \xE8 \xED\xE0\xE9\xE4\xE5\xEC \xEC\xE0\xEA\xF1\xE8\xEC\xE0\xEB\xFC\xED\xFB\xE9";
+
+// «суффикс строки P[0..m]a, который является префиксом P. Длину найденного префикса»: suffix of the string P[0..m]a that is a prefix of P. The length of that prefix (80 bytes)
+inline constexpr std::string_view BuildRule3 =
+    "\xF1\xF3\xF4\xF4\xE8\xEA\xF1 \xF1\xF2\xF0\xEE\xEA\xE8 P[0..m]a, \xEA\xEE\xF2\xEE\xF0\xFB\xE9 \xFF\xE2\xEB\xFF\xE5\xF2\xF1\xFF \xEF\xF0\xE5\xF4\xE8\xEA\xF1\xEE\xEC P. \xC4\xEB\xE8\xED\xF3 \xED\xE0\xE9\xE4\xE5\xED\xED\xEE\xE3\xEE \xEF\xF0\xE5\xF4\xE8\xEA\xF1\xE0";
+
+// «сохраним в ячейке f[m, 'a'] функции переходов.»: we store in the cell f[m, 'a'] of the transition function. (46 bytes)
+inline constexpr std::string_view BuildRule4 =
+    "\xF1\xEE\xF5\xF0\xE0\xED\xE8\xEC \xE2 \xFF\xF7\xE5\xE9\xEA\xE5 f[m, 'a'] \xF4\xF3\xED\xEA\xF6\xE8\xE8 \xEF\xE5\xF0\xE5\xF5\xEE\xE4\xEE\xE2.";
+
+// «Полученная в результате функция переходов имеет вид:»: the resulting transition function looks as follows: (52 bytes)
+inline constexpr std::string_view TableFollows =
+    "\xCF\xEE\xEB\xF3\xF7\xE5\xED\xED\xE0\xFF \xE2 \xF0\xE5\xE7\xF3\xEB\xFC\xF2\xE0\xF2\xE5 \xF4\xF3\xED\xEA\xF6\xE8\xFF \xEF\xE5\xF0\xE5\xF5\xEE\xE4\xEE\xE2 \xE8\xEC\xE5\xE5\xF2 \xE2\xE8\xE4:";
+
+// «Осуществим проход по тексту. В начале автомат находится в состоянии q = 0.»: we walk through the text; at the start the automaton is in state q = 0. (74 bytes)
+inline constexpr std::string_view ScanIntro1 =
+    "\xCE\xF1\xF3\xF9\xE5\xF1\xF2\xE2\xE8\xEC \xEF\xF0\xEE\xF5\xEE\xE4 \xEF\xEE \xF2\xE5\xEA\xF1\xF2\xF3. \xC2 \xED\xE0\xF7\xE0\xEB\xE5 \xE0\xE2\xF2\xEE\xEC\xE0\xF2 \xED\xE0\xF5\xEE\xE4\xE8\xF2\xF1\xFF \xE2 \xF1\xEE\xF1\xF2\xEE\xFF\xED\xE8\xE8 q = 0.";
+
+// «Взяв следующий символ 'a' текста Т, автомат переходит в состояние f[q, 'a'].»: on taking the next symbol 'a' of the text T (Cyrillic), the automaton moves to state f[q, 'a']. (76 bytes)
+inline constexpr std::string_view ScanIntro2 =
+    "\xC2\xE7\xFF\xE2 \xF1\xEB\xE5\xE4\xF3\xFE\xF9\xE8\xE9 \xF1\xE8\xEC\xE2\xEE\xEB 'a' \xF2\xE5\xEA\xF1\xF2\xE0 \xD2, \xE0\xE2\xF2\xEE\xEC\xE0\xF2 \xEF\xE5\xF0\xE5\xF5\xEE\xE4\xE8\xF2 \xE2 \xF1\xEE\xF1\xF2\xEE\xFF\xED\xE8\xE5 f[q, 'a'].";
+
+// «, мы попали в состояние »: , we have reached state  (24 bytes)
+inline constexpr std::string_view MatchState =
+    ", \xEC\xFB \xEF\xEE\xEF\xE0\xEB\xE8 \xE2 \xF1\xEE\xF1\xF2\xEE\xFF\xED\xE8\xE5 ";
+
+// «, следовательно образец входит в текст с позиции »: , hence the pattern occurs in the text from position  (49 bytes)
+inline constexpr std::string_view MatchPosition =
+    ", \xF1\xEB\xE5\xE4\xEE\xE2\xE0\xF2\xE5\xEB\xFC\xED\xEE \xEE\xE1\xF0\xE0\xE7\xE5\xF6 \xE2\xF5\xEE\xE4\xE8\xF2 \xE2 \xF2\xE5\xEA\xF1\xF2 \xF1 \xEF\xEE\xE7\xE8\xF6\xE8\xE8 ";
+
+}  // namespace fsm::texts
