@@ -1,0 +1,118 @@
+#include "support/program.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace fsm::testing {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "fsm-explain-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Undo permission changes a test may have made, so that removal works.
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path, ignored);
+}
+
+std::string ProgramPath() { return FSM_EXPLAIN_PATH; }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+RunResult RunIn(const TempDir& dir, const std::vector<std::string>& prefix) {
+  std::string out_path = dir.path + "/../" + std::filesystem::path(dir.path).filename().string() + ".stdout";
+  std::string err_path = dir.path + "/../" + std::filesystem::path(dir.path).filename().string() + ".stderr";
+
+  std::vector<std::string> words = prefix;
+  words.push_back(ProgramPath());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // The working directory is where the program looks for its files.
+  std::string here = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir.path);
+  pid_t pid = 0;
+  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  std::filesystem::current_path(here);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start " + words.front());
+
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  RunResult result;
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::error_code error;
+  result.output_exists = std::filesystem::exists(dir.File("output.txt"), error);
+  if (result.output_exists) result.output = ReadFile(dir.File("output.txt"));
+  result.standard_output = ReadFile(out_path);
+  result.standard_error = ReadFile(err_path);
+  std::filesystem::remove(out_path, error);
+  std::filesystem::remove(err_path, error);
+  return result;
+}
+
+RunResult RunOn(std::string_view input) {
+  TempDir dir;
+  WriteFile(dir.File("input.txt"), input);
+  return RunIn(dir);
+}
+
+std::string Cp1251(std::string_view utf8) {
+  iconv_t convert = ::iconv_open("CP1251", "UTF-8");
+  if (convert == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP1251 conversion");
+  std::string in(utf8);
+  std::string out(in.size(), '\0');
+  char* from = in.data();
+  std::size_t from_left = in.size();
+  char* to = out.data();
+  std::size_t to_left = out.size();
+  std::size_t done = ::iconv(convert, &from, &from_left, &to, &to_left);
+  ::iconv_close(convert);
+  if (done == static_cast<std::size_t>(-1)) throw std::runtime_error("text is not Windows-1251");
+  out.resize(out.size() - to_left);
+  return out;
+}
+
+std::string ExpectedFailureReport(std::string_view class_name, std::string_view message, std::string_view actual) {
+  static const std::regex head("^Exception [A-Za-z]+ in module [^ ]+ at ([0-9A-F]{8})\\.\r\n");
+  std::cmatch match;
+  if (!std::regex_search(actual.data(), actual.data() + actual.size(), match, head)) return {};
+  std::string report = "Exception " + std::string(class_name) + " in module fsm-explain at " + match[1].str() + ".\r\n";
+  report += message;
+  if (!message.empty() && message.back() != '.') report += '.';
+  report += "\r\n\r\n";
+  return report;
+}
+
+}  // namespace fsm::testing

@@ -1,0 +1,53 @@
+// Support for the tests: running the real fsm-explain in a temporary
+// directory, reading and writing files as bytes, and Windows-1251 texts
+// written readably in UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fsm::testing {
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+struct TempDir {
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string path;
+  std::string File(std::string_view name) const { return path + "/" + std::string(name); }
+};
+
+// Everything a run leaves behind.
+struct RunResult {
+  int exit_code = -1;         // the process's exit code; 128 + n for a signal n
+  bool output_exists = false;
+  std::string output;         // output.txt afterwards
+  std::string standard_output;
+  std::string standard_error;
+};
+
+// The path of the fsm-explain under test.
+std::string ProgramPath();
+
+// Runs fsm-explain in dir with no arguments and no standard input. prefix,
+// when given, is a command line the program is run under (prlimit ...).
+RunResult RunIn(const TempDir& dir, const std::vector<std::string>& prefix = {});
+
+// Writes input.txt in a fresh directory and runs the program there.
+RunResult RunOn(std::string_view input);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, std::string_view bytes);
+
+// The Windows-1251 bytes of a UTF-8 text.
+std::string Cp1251(std::string_view utf8);
+
+// The failure report the program writes for this class and message, with
+// the code offset taken from the actual report (it depends on the build);
+// empty when actual does not start like a failure report at all.
+std::string ExpectedFailureReport(std::string_view class_name, std::string_view message, std::string_view actual);
+
+}  // namespace fsm::testing
