@@ -35,12 +35,13 @@ bool HandOver(ReportStream& s, const unsigned char* bytes, std::size_t n) {
 }  // namespace
 
 void OpenReport(ReportStream& s, platform::FileHandle file) {
+  // The file is the stream's from here on, so that a failure still closes it.
+  s.file = file;
   if (s.buffer == nullptr) {
     s.buffer = static_cast<unsigned char*>(std::malloc(BufferSize));
     if (s.buffer == nullptr) RaiseOutOfMemory();
     s.capacity = BufferSize;
   }
-  s.file = file;
   s.used = 0;
   s.error = 0;
 }
