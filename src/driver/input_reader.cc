@@ -48,7 +48,11 @@ void Allocate(LineStorage& line, const InputReader& reader) {
 void Grow(LineStorage& line) {
   std::size_t wanted = line.capacity * 2;
   auto* bytes = static_cast<unsigned char*>(std::realloc(line.bytes, wanted));
-  if (bytes == nullptr) RaiseOutOfMemory();
+  if (bytes == nullptr) {
+    // A failure frees the line's storage: nothing is left unreachable.
+    std::free(line.bytes);
+    RaiseOutOfMemory();
+  }
   line.bytes = bytes;
   line.capacity = wanted;
 }
@@ -56,28 +60,36 @@ void Grow(LineStorage& line) {
 enum class LineEnd { None, Newline, EndOfData };
 
 // Looks at the bytes not yet scanned: keeps every byte but CR in the value,
-// and stops at the first LF or byte 26.
+// and stops at the first LF or byte 26. The bytes are searched with memchr
+// and kept in runs, so a line costs a few passes at memory speed.
 LineEnd Scan(LineStorage& line) {
   unsigned char* bytes = line.bytes;
   std::size_t value = line.value;
   std::size_t k = line.scanned;
+  std::size_t stop = line.filled;
   LineEnd end = LineEnd::None;
-  for (; k < line.filled; ++k) {
-    unsigned char b = bytes[k];
-    if (b == '\n') {
-      end = LineEnd::Newline;
-      break;
-    }
-    if (b == 0x1A) {
-      end = LineEnd::EndOfData;
-      break;
-    }
-    if (b == '\r') continue;
-    bytes[value++] = b;
+  if (const void* lf = std::memchr(bytes + k, '\n', stop - k)) {
+    stop = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - bytes);
+    end = LineEnd::Newline;
+  }
+  if (const void* sub = std::memchr(bytes + k, 0x1A, stop - k)) {
+    stop = static_cast<std::size_t>(static_cast<const unsigned char*>(sub) - bytes);
+    end = LineEnd::EndOfData;
+  }
+  while (k < stop) {
+    const void* cr = std::memchr(bytes + k, '\r', stop - k);
+    const std::size_t run_end = cr != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - bytes) : stop;
+    // Until the first CR the value is where it was read; after it, it moves down.
+    if (value != k) std::memmove(bytes + value, bytes + k, run_end - k);
+    value += run_end - k;
+    k = cr != nullptr ? run_end + 1 : stop;
   }
   line.value = value;
-  line.scanned = k;
-  if (value > static_cast<std::size_t>(LongestValue)) RaiseOutOfMemory();
+  line.scanned = stop;
+  if (value > static_cast<std::size_t>(LongestValue)) {
+    std::free(line.bytes);
+    RaiseOutOfMemory();
+  }
   return end;
 }
 
@@ -117,7 +129,10 @@ ByteString ReadInputLine(InputReader& reader) {
     if (room > ReadChunk) room = ReadChunk;
     int error = 0;
     std::int64_t got = platform::ReadSome(reader.file, line.bytes + line.filled, room, &error);
-    if (got < 0) RaiseInOutError(error);
+    if (got < 0) {
+      std::free(line.bytes);
+      RaiseInOutError(error);
+    }
     if (got == 0) {
       reader.end_of_data = true;
       return Value(line);

@@ -8,14 +8,15 @@ InputReader Input;
 ByteString T;
 ByteString P;
 
-void OpenInput(InputReader& reader, const char* name) {
+// Not inlined: each open keeps a code offset of its own in the failure report.
+[[gnu::noinline]] void OpenInput(InputReader& reader, const char* name) {
   int error = 0;
   reader.file = platform::OpenForReading(name, &error);
   if (reader.file == platform::NoFile) RaiseInOutError(error);
   reader.size = platform::FileSize(reader.file);
 }
 
-void OpenOutput(ReportStream& report, const char* name) {
+[[gnu::noinline]] void OpenOutput(ReportStream& report, const char* name) {
   int error = 0;
   platform::FileHandle file = platform::CreateForWriting(name, &error);
   if (file == platform::NoFile) RaiseInOutError(error);

@@ -55,6 +55,8 @@ bool FlushReport(ReportStream& s) {
 }
 
 void WriteBytes(ReportStream& s, const void* bytes, std::size_t n) {
+  // An empty string may come without storage (a null pointer), which memcpy must not see.
+  if (n == 0) return;
   auto* from = static_cast<const unsigned char*>(bytes);
   if (n <= s.capacity - s.used) {
     std::memcpy(s.buffer + s.used, from, n);

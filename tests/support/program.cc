@@ -74,7 +74,8 @@ RunResult RunIn(const TempDir& dir, const std::vector<std::string>& prefix) {
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   std::error_code error;
   result.output_exists = std::filesystem::exists(dir.File("output.txt"), error);
-  if (result.output_exists) result.output = ReadFile(dir.File("output.txt"));
+  // Only a plain file is read back: output.txt may be a directory, or a link to a device.
+  if (std::filesystem::is_regular_file(dir.File("output.txt"), error)) result.output = ReadFile(dir.File("output.txt"));
   result.standard_output = ReadFile(out_path);
   result.standard_error = ReadFile(err_path);
   std::filesystem::remove(out_path, error);

@@ -1,0 +1,233 @@
+#!/usr/bin/env python3
+"""Benchmark of fsm-explain: the trace against the cost of writing its bytes.
+
+For texts of 1, 4, 16 and 64 MiB the program runs side by side with
+`cat output.txt > copy.txt` in the same directory, the two alternating, each
+timed run starting with its output file removed. The figures per size:
+program / cat time (median and fastest), report throughput, time per text
+byte, and peak RSS of the program itself minus the size of input.txt.
+
+For the construction, the worst 400-byte patterns run with an empty text, so
+that the run is the construction plus the table section; that run is set
+against `cat` of the output it made, and both against the same pair for an
+empty input (what starting a process costs).
+
+    python3 bench/bench.py [--fs shm|disk|both] [--sizes 1,4,16,64] [--rounds 5]
+
+Only public tools: Python 3, cat, sync and /usr/bin/time (for the peak RSS,
+measured on the program itself and not on this harness, whose own peak a
+forked child would inherit in its figure).
+"""
+
+import argparse
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+MiB = 1 << 20
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+# The text's pattern: borders of 3 and 1 bytes, so occurrences can overlap.
+PATTERN = b"abaaba"
+FILLER = b"abcd"
+
+
+def make_text(size, seed):
+    """size bytes over a small alphabet, with occurrences of PATTERN planted
+    about every 64 bytes, one in four of them a pair that overlaps by its
+    border (abaabaaba holds two occurrences)."""
+    rng = random.Random(seed)
+    table = bytes(FILLER[b % len(FILLER)] for b in range(256))
+    text = bytearray(rng.randbytes(size).translate(table))
+    overlapping = PATTERN + PATTERN[3:]
+    pos = rng.randrange(64)
+    while pos + len(overlapping) <= size:
+        piece = overlapping if rng.randrange(4) == 0 else PATTERN
+        text[pos:pos + len(piece)] = piece
+        pos += len(piece) + rng.randrange(16, 112)
+    return bytes(text)
+
+
+def storable_bytes():
+    """Every byte value a line can hold: not 0, LF, CR or 26."""
+    return bytes(b for b in range(1, 256) if b not in (0x0A, 0x0D, 0x1A))
+
+
+def worst_patterns():
+    """400-byte patterns that make the direct construction work hardest."""
+    distinct = storable_bytes()
+    return [
+        # All 252 storable bytes, then the first 148 again: the most columns,
+        # and a border of 148 bytes.
+        ("252 distinct + border 148", distinct + distinct[:148]),
+        # Every candidate but the last matches its byte and then almost all
+        # of its pairs: the most comparisons for pairs taken from the right.
+        ("b a^399", b"b" + b"a" * 399),
+        # The same with the difference at the other end.
+        ("a^399 b", b"a" * 399 + b"b"),
+        ("a^199 b a^200", b"a" * 199 + b"b" + b"a" * 200),
+        ("(ab)^200", b"ab" * 200),
+        # Long borders and many columns at once.
+        ("(a^15 x)^25, 25 bytes x", b"".join(b"a" * 15 + bytes([0x40 + k]) for k in range(25))),
+    ]
+
+
+def remove(*paths):
+    for path in paths:
+        try:
+            os.unlink(path)
+        except FileNotFoundError:
+            pass
+
+
+def timed(argv, cwd, stdout_path=None):
+    """Wall time of one run, the opening of its output file included."""
+    start = time.perf_counter()
+    if stdout_path is None:
+        rc = subprocess.call(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    else:
+        with open(stdout_path, "wb") as out:
+            rc = subprocess.call(argv, cwd=cwd, stdout=out, stderr=subprocess.DEVNULL)
+    elapsed = time.perf_counter() - start
+    if rc != 0:
+        sys.exit(f"{argv[0]} failed with exit code {rc} in {cwd}")
+    return elapsed
+
+
+def peak_rss_kib(program, cwd):
+    """Peak RSS of the program itself, in KiB, from /usr/bin/time."""
+    report = os.path.join(cwd, "rss.txt")
+    subprocess.check_call(["/usr/bin/time", "-f", "%M", "-o", report, program], cwd=cwd,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(report) as f:
+        kib = int(f.read().split()[-1])
+    os.unlink(report)
+    return kib
+
+
+def side_by_side(program, cwd, rounds, settle):
+    """Alternates the program and cat; returns their lists of times."""
+    output = os.path.join(cwd, "output.txt")
+    copy = os.path.join(cwd, "copy.txt")
+    prog_times, cat_times = [], []
+    for _ in range(rounds):
+        remove(output, copy)
+        settle()
+        prog_times.append(timed([program], cwd))
+        remove(copy)
+        settle()
+        cat_times.append(timed(["cat", "output.txt"], cwd, copy))
+    remove(copy)
+    return prog_times, cat_times
+
+
+def warm_up(program, cwd):
+    """First writes into a new directory are sometimes slow: one untimed pair."""
+    output = os.path.join(cwd, "output.txt")
+    copy = os.path.join(cwd, "copy.txt")
+    remove(output, copy)
+    timed([program], cwd)
+    timed(["cat", "output.txt"], cwd, copy)
+    remove(copy)
+
+
+def ms(seconds):
+    return f"{seconds * 1e3:9.1f}"
+
+
+def bench_texts(program, cwd, sizes, rounds, settle):
+    print(f"Trace: pattern {PATTERN.decode()}, text over {FILLER.decode()} with planted and overlapping occurrences")
+    print(f"{'T MiB':>5} {'report MB':>9} | {'prog med':>9} {'prog min':>9} {'cat med':>9} {'cat min':>9} ms |"
+          f" {'ratio med':>9} {'ratio min':>9} | {'MB/s':>6} {'ns/byte':>7} | {'RSS-input MiB':>13}")
+    for size in sizes:
+        text = make_text(size * MiB, seed=size)
+        data = text + b"\r\n" + PATTERN + b"\r\n"
+        input_path = os.path.join(cwd, "input.txt")
+        with open(input_path, "wb") as f:
+            f.write(data)
+        del text
+        warm_up(program, cwd)
+        rss = peak_rss_kib(program, cwd) * 1024 - len(data)
+        report_bytes = os.path.getsize(os.path.join(cwd, "output.txt"))
+        prog, cat = side_by_side(program, cwd, rounds, settle)
+        pm, pn = statistics.median(prog), min(prog)
+        cm, cn = statistics.median(cat), min(cat)
+        print(f"{size:5d} {report_bytes / 1e6:9.1f} | {ms(pm)} {ms(pn)} {ms(cm)} {ms(cn)}    |"
+              f" {pm / cm:9.3f} {pn / cn:9.3f} | {report_bytes / pm / 1e6:6.0f} {pm / (size * MiB) * 1e9:7.2f} |"
+              f" {rss / MiB:13.2f}")
+        remove(os.path.join(cwd, "output.txt"), input_path)
+        settle()
+
+
+def bench_construction(program, cwd, rounds, settle):
+    print()
+    print("Construction: 400-byte patterns with an empty text, against cat of the output they make")
+    input_path = os.path.join(cwd, "input.txt")
+    cases = [("empty input (process start)", b"")] + worst_patterns()
+    print(f"{'pattern':>28} {'cols':>4} {'table KB':>8} | {'prog med':>8} {'prog min':>8} {'cat med':>8} {'cat min':>8} ms |"
+          f" {'ratio med':>9} | {'build+table':>11} {'write':>7} ms (minus process start)")
+    base = None
+    for name, pattern in cases:
+        with open(input_path, "wb") as f:
+            f.write(b"\r\n" + pattern + b"\r\n" if pattern else b"")
+        warm_up(program, cwd)
+        report_bytes = os.path.getsize(os.path.join(cwd, "output.txt"))
+        prog, cat = side_by_side(program, cwd, rounds, settle)
+        pm, cm = statistics.median(prog), statistics.median(cat)
+        if base is None:
+            base = (pm, cm)
+        print(f"{name:>28} {len(set(pattern)):4d} {report_bytes / 1e3:8.1f} | {pm * 1e3:8.2f} {min(prog) * 1e3:8.2f}"
+              f" {cm * 1e3:8.2f} {min(cat) * 1e3:8.2f}    | {pm / cm:9.3f} | {(pm - base[0]) * 1e3:11.2f}"
+              f" {(cm - base[1]) * 1e3:7.2f}")
+    remove(os.path.join(cwd, "output.txt"), input_path)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--fs", choices=["shm", "disk", "both"], default="both",
+                        help="where the files go: tmpfs (/dev/shm), the disk, or both in turn")
+    parser.add_argument("--disk-dir", default="/tmp",
+                        help="a directory on the disk to work under (default /tmp)")
+    parser.add_argument("--program", default=os.path.join(ROOT, "build", "fsm-explain"),
+                        help="the fsm-explain to measure (default build/fsm-explain)")
+    parser.add_argument("--sizes", default="1,4,16,64", help="text sizes in MiB")
+    parser.add_argument("--rounds", type=int, default=5, help="timed runs of each of the two, per size")
+    parser.add_argument("--construction-rounds", type=int, default=30)
+    parser.add_argument("--no-sync", action="store_true",
+                        help="do not sync before each timed run on the disk")
+    parser.add_argument("--skip-texts", action="store_true")
+    parser.add_argument("--skip-construction", action="store_true")
+    args = parser.parse_args()
+
+    program = os.path.abspath(args.program)
+    if not os.access(program, os.X_OK):
+        sys.exit(f"no program at {program}: build it first (cmake -S . -B build && cmake --build build -j)")
+    sizes = [int(s) for s in args.sizes.split(",") if s]
+    places = {"shm": ["/dev/shm"], "disk": [args.disk_dir], "both": ["/dev/shm", args.disk_dir]}[args.fs]
+
+    print(f"{time.strftime('%Y-%m-%d %H:%M %Z')}, nproc {os.cpu_count()}, program {program}")
+    for place in places:
+        cwd = os.path.join(place, f"fsm-bench-{os.getpid()}")
+        os.makedirs(cwd)
+        on_disk = place != "/dev/shm"
+        settle = (lambda: os.sync()) if on_disk and not args.no_sync else (lambda: None)
+        kind = subprocess.run(["df", "--output=fstype", cwd], capture_output=True, text=True).stdout.split()[-1]
+        print()
+        print(f"=== {cwd} ({'disk' if on_disk else 'tmpfs'}, {kind})" +
+              (", sync before each timed run" if on_disk and not args.no_sync else ""))
+        try:
+            if not args.skip_texts:
+                bench_texts(program, cwd, sizes, args.rounds, settle)
+            if not args.skip_construction:
+                bench_construction(program, cwd, args.construction_rounds, settle)
+        finally:
+            shutil.rmtree(cwd, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,331 @@
+// Write faults at every point of a whole run. The report's single write seam
+// is replaced by one that passes the bytes it accepts on to the real
+// output.txt and makes the k-th write fail, for every k: refused outright,
+// or after taking only part of its bytes. Each run must fail with
+// EInOutError and that error's message, and output.txt must then hold
+// exactly the bytes accepted before the failure, a prefix of the report that
+// the same run writes when nothing fails.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "automaton/automaton.h"
+#include "driver/driver.h"
+#include "report/report.h"
+#include "support/program.h"
+#include "support/reference.h"
+
+namespace fsm::testing {
+namespace {
+
+// What the k-th write does.
+enum class Fault {
+  None,
+  Refused,          // fails at once with the error
+  PartThenRefused,  // takes part of its bytes; the write of the rest fails
+  NoProgress,       // takes nothing and reports no error (the stream calls that EIO)
+  Interrupted,      // is interrupted once; the stream tries again and the run completes
+};
+
+struct SeamState {
+  Fault fault = Fault::None;
+  int fault_at = 0;                // the write, 1-based, that the fault hits
+  int error = 0;                   // the error code of a refused write
+  std::size_t most_per_write = 0;  // a write takes at most this many bytes; 0 for all
+  int calls = 0;
+  bool failed = false;
+  int calls_after_failure = 0;
+  std::size_t accepted = 0;  // bytes passed on to output.txt
+};
+
+SeamState Seam;
+
+// Hands the accepted bytes to the real file, whole.
+void PassOn(platform::FileHandle file, const void* bytes, std::size_t n) {
+  auto* from = static_cast<const char*>(bytes);
+  while (n > 0) {
+    int error = 0;
+    std::int64_t put = platform::WriteSome(file, from, n, &error);
+    ASSERT_GT(put, 0) << "the real output.txt refused a write: error " << error;
+    from += put;
+    n -= static_cast<std::size_t>(put);
+  }
+  Seam.accepted += static_cast<std::size_t>(from - static_cast<const char*>(bytes));
+}
+
+std::int64_t FaultyWrite(platform::FileHandle file, const void* bytes, std::size_t n, int* error) {
+  ++Seam.calls;
+  if (Seam.failed) {
+    // Nothing may be written once a write has failed.
+    ++Seam.calls_after_failure;
+    *error = Seam.error;
+    return -1;
+  }
+  std::size_t take = n;
+  if (Seam.most_per_write != 0 && take > Seam.most_per_write) take = Seam.most_per_write;
+  if (Seam.calls == Seam.fault_at) {
+    switch (Seam.fault) {
+      case Fault::None:
+        break;
+      case Fault::Refused:
+        Seam.failed = true;
+        *error = Seam.error;
+        return -1;
+      case Fault::PartThenRefused:
+        // This call takes half; the stream's next call, for the rest, fails.
+        take = take / 2 > 0 ? take / 2 : 1;
+        ++Seam.fault_at;
+        Seam.fault = take < n ? Fault::Refused : Fault::PartThenRefused;
+        break;
+      case Fault::NoProgress:
+        Seam.failed = true;
+        return 0;
+      case Fault::Interrupted:
+        *error = EINTR;
+        return -1;
+    }
+  }
+  PassOn(file, bytes, take);
+  return static_cast<std::int64_t>(take);
+}
+
+// Puts every program-wide datum back to its state at program start, except
+// the report's buffer, which the stream keeps and reuses.
+void ResetProgram() {
+  std::memset(&PatternAlphabet, 0, sizeof PatternAlphabet);
+  std::memset(&Transitions, 0, sizeof Transitions);
+  std::free(const_cast<unsigned char*>(T.bytes));
+  std::free(const_cast<unsigned char*>(P.bytes));
+  T = ByteString{};
+  P = ByteString{};
+  Input = InputReader{};
+  Report.file = platform::NoFile;
+  Report.used = 0;
+  Report.error = 0;
+  Report.write = platform::WriteSome;
+}
+
+struct RunOutcome {
+  bool failed = false;
+  RunFailure failure{};
+  std::string output;  // output.txt afterwards
+};
+
+// One whole run in the current directory through the faulty seam, ended the
+// way the program ends one: a failure releases the files.
+RunOutcome RunThroughSeam(const SeamState& plan) {
+  ResetProgram();
+  Seam = plan;
+  Report.write = FaultyWrite;
+  RunOutcome outcome;
+  try {
+    Run();
+  } catch (const RunFailure& failure) {
+    outcome.failed = true;
+    outcome.failure = failure;
+    ReleaseAfterFailure();
+  }
+  outcome.output = ReadFile("output.txt");
+  ResetProgram();
+  return outcome;
+}
+
+// Runs the program in a fresh directory that holds input.txt.
+struct InputDirectory {
+  explicit InputDirectory(std::string_view input) : here(std::filesystem::current_path()) {
+    WriteFile(dir.File("input.txt"), input);
+    std::filesystem::current_path(dir.path);
+  }
+  ~InputDirectory() { std::filesystem::current_path(here); }
+  TempDir dir;
+  std::filesystem::path here;
+};
+
+struct Sample {
+  const char* name;
+  std::string T;
+  std::string P;
+  std::size_t most_per_write;  // 0: every write takes all it is given
+  int last_fault;              // faults at writes 1..last_fault; 0 for every write
+};
+
+std::string Repeat(std::string_view piece, std::size_t times) {
+  std::string s;
+  for (std::size_t i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+// 200 different bytes, twice over: 400 bytes, the longest pattern, and a
+// grid of 200 row pairs of 2007-byte lines, three times what the buffer holds.
+std::string WidePattern() {
+  std::string P;
+  for (int i = 0; i < 400; ++i) P += static_cast<char>('0' + i % 200);
+  return P;
+}
+
+std::vector<Sample> Samples() {
+  return {
+      // The whole report fits the buffer: the only write is the final flush.
+      {"small report", "abcabcababcab", "abcab", 0, 0},
+      // The trace runs over several buffers; a grid of three row pairs.
+      {"long trace", Repeat("abcabxabcabcababcabz", 2000), "abcab", 0, 0},
+      // The same with short writes all through, so that faults fall on many more points.
+      {"long trace, short writes", Repeat("abcabxabcabcababcabz", 2000), "abcab", 40000, 0},
+      // The grid alone is larger than the buffer: faults inside the table.
+      {"wide table", WidePattern() + "0123" + WidePattern(), WidePattern(), 0, 0},
+      // A heading longer than the buffer goes to the system straight from T.
+      {"long heading", Repeat("ab", 200000), "abb", 0, 3},
+  };
+}
+
+std::string InputOf(const Sample& sample) { return sample.T + "\r\n" + sample.P + "\r\n"; }
+
+struct ErrorCase {
+  int error;
+  const char* message;
+};
+
+const ErrorCase Errors[] = {{ENOSPC, "I/O error 28"}, {EIO, "I/O error 5"}};
+
+TEST(FaultInjection, EveryWriteFailsInTurn) {
+  int faults_tried = 0;
+  for (const Sample& sample : Samples()) {
+    SCOPED_TRACE(sample.name);
+    InputDirectory where(InputOf(sample));
+
+    // The report as written when nothing fails, and the writes it takes.
+    SeamState clean;
+    clean.most_per_write = sample.most_per_write;
+    RunOutcome good = RunThroughSeam(clean);
+    ASSERT_FALSE(good.failed) << good.failure.class_name << ": " << good.failure.message;
+    ASSERT_EQ(good.output, ReferenceOutput(sample.T, sample.P).output);
+    const int writes = Seam.calls;
+    if (sample.last_fault == 0 && sample.most_per_write == 0 && good.output.size() < (std::size_t{1} << 18)) {
+      ASSERT_EQ(writes, 1) << "a report smaller than the buffer is written by the final flush alone";
+    } else {
+      ASSERT_GE(writes, 3) << "the sample should take several writes";
+    }
+    const int last = sample.last_fault == 0 ? writes : sample.last_fault;
+
+    for (int k = 1; k <= last; ++k) {
+      for (Fault fault : {Fault::Refused, Fault::PartThenRefused}) {
+        for (const ErrorCase& error : Errors) {
+          SCOPED_TRACE(::testing::Message()
+                       << "write " << k << " of " << writes << ", "
+                       << (fault == Fault::Refused ? "refused" : "part taken, then refused") << ", " << error.message);
+          SeamState plan = clean;
+          plan.fault = fault;
+          plan.fault_at = k;
+          plan.error = error.error;
+          RunOutcome run = RunThroughSeam(plan);
+          ++faults_tried;
+          ASSERT_TRUE(run.failed);
+          EXPECT_STREQ(run.failure.class_name, "EInOutError");
+          EXPECT_STREQ(run.failure.message, error.message);
+          EXPECT_EQ(Seam.calls_after_failure, 0) << "a write after the failure";
+          ASSERT_EQ(run.output.size(), Seam.accepted);
+          EXPECT_TRUE(good.output.compare(0, run.output.size(), run.output) == 0)
+              << "output.txt is not a prefix of the good report";
+          if (fault == Fault::PartThenRefused) {
+            EXPECT_GT(Seam.accepted, 0u);
+          }
+        }
+      }
+
+      // A write that takes nothing without an error fails the same way, as EIO.
+      {
+        SCOPED_TRACE(::testing::Message() << "write " << k << " takes nothing");
+        SeamState plan = clean;
+        plan.fault = Fault::NoProgress;
+        plan.fault_at = k;
+        RunOutcome run = RunThroughSeam(plan);
+        ++faults_tried;
+        ASSERT_TRUE(run.failed);
+        EXPECT_STREQ(run.failure.class_name, "EInOutError");
+        EXPECT_STREQ(run.failure.message, "I/O error 5");
+        EXPECT_EQ(Seam.calls_after_failure, 0);
+        EXPECT_EQ(run.output, good.output.substr(0, Seam.accepted));
+      }
+
+      // An interrupted write is no failure: the stream writes again.
+      {
+        SCOPED_TRACE(::testing::Message() << "write " << k << " interrupted");
+        SeamState plan = clean;
+        plan.fault = Fault::Interrupted;
+        plan.fault_at = k;
+        RunOutcome run = RunThroughSeam(plan);
+        ++faults_tried;
+        EXPECT_FALSE(run.failed) << run.failure.class_name << ": " << run.failure.message;
+        EXPECT_TRUE(run.output == good.output) << "the interrupted run's report differs";
+      }
+    }
+  }
+  std::printf("[ FAULTS   ] %d injected write faults tried\n", faults_tried);
+  RecordProperty("faults_tried", faults_tried);
+}
+
+// The exact bytes a refused write leaves: everything up to the faulty write
+// and, when part was taken, that part; for the small sample at the final
+// flush that is nothing, or the first half of the whole report.
+TEST(FaultInjection, FinalFlushFailureKeepsWhatWasTaken) {
+  const Sample sample = Samples()[0];
+  InputDirectory where(InputOf(sample));
+  const std::string good = ReferenceOutput(sample.T, sample.P).output;
+
+  SeamState plan;
+  plan.fault = Fault::Refused;
+  plan.fault_at = 1;
+  plan.error = ENOSPC;
+  RunOutcome refused = RunThroughSeam(plan);
+  ASSERT_TRUE(refused.failed);
+  EXPECT_STREQ(refused.failure.message, "I/O error 28");
+  EXPECT_EQ(refused.output, "");
+
+  plan.fault = Fault::PartThenRefused;
+  RunOutcome part = RunThroughSeam(plan);
+  ASSERT_TRUE(part.failed);
+  EXPECT_STREQ(part.failure.message, "I/O error 28");
+  EXPECT_EQ(part.output, good.substr(0, good.size() / 2));
+}
+
+// The process itself: a refused write ends it with exit code 1 and the
+// failure report on standard error, also when the refused write is the
+// final flush of a complete report.
+[[noreturn]] void RunWithRefusedWrite(int k) {
+  ResetProgram();
+  Seam = SeamState{};
+  Seam.fault = Fault::Refused;
+  Seam.fault_at = k;
+  Seam.error = ENOSPC;
+  Report.write = FaultyWrite;
+  try {
+    Run();
+  } catch (const RunFailure& failure) {
+    ReportFailure(failure);
+  }
+  std::exit(0);
+}
+
+TEST(FaultInjectionDeathTest, RefusedWriteEndsTheProcessWithExitCode1) {
+  const char* report = "^Exception EInOutError in module [^ ]+ at [0-9A-F]{8}\\.\r\nI/O error 28\\.\r\n\r\n$";
+  {
+    SCOPED_TRACE("small report, at the final flush");
+    InputDirectory where(InputOf(Samples()[0]));
+    EXPECT_EXIT(RunWithRefusedWrite(1), ::testing::ExitedWithCode(1), report);
+  }
+  {
+    SCOPED_TRACE("long trace, at the second write");
+    InputDirectory where(InputOf(Samples()[1]));
+    EXPECT_EXIT(RunWithRefusedWrite(2), ::testing::ExitedWithCode(1), report);
+  }
+}
+
+}  // namespace
+}  // namespace fsm::testing

@@ -1,0 +1,122 @@
+// ReadInputLine over real files: the two values that the line rules give for
+// the bytes of input.txt, with the file's size known and with it unknown
+// (the reader then grows its storage as the line goes on).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "driver/driver.h"
+#include "support/program.h"
+
+namespace fsm::testing {
+namespace {
+
+std::string Take(ByteString s) {
+  std::string value(reinterpret_cast<const char*>(s.bytes), static_cast<std::size_t>(s.length));
+  std::free(const_cast<unsigned char*>(s.bytes));
+  return value;
+}
+
+struct Lines {
+  std::string T;
+  std::string P;
+  std::string third;  // a further read; the end of data once the file is used up
+};
+
+Lines ReadLines(std::string_view input, bool size_known) {
+  TempDir dir;
+  WriteFile(dir.File("input.txt"), input);
+  int error = 0;
+  InputReader reader;
+  reader.file = platform::OpenForReading(dir.File("input.txt").c_str(), &error);
+  EXPECT_NE(reader.file, platform::NoFile) << "error " << error;
+  reader.size = size_known ? platform::FileSize(reader.file) : -1;
+  Lines lines;
+  ByteString T = ReadInputLine(reader);
+  ByteString P = ReadInputLine(reader);
+  ByteString third = ReadInputLine(reader);
+  // P may keep bytes of T's storage pending, so free only after all reads.
+  lines.T = Take(T);
+  lines.P = Take(P);
+  lines.third = Take(third);
+  platform::Close(reader.file, &error);
+  return lines;
+}
+
+struct LineCase {
+  const char* name;
+  std::string input;
+  std::string T;
+  std::string P;
+};
+
+std::string Repeated(std::size_t n, const std::string& unit) {
+  std::string s;
+  s.reserve(n * unit.size());
+  for (std::size_t i = 0; i < n; ++i) s += unit;
+  return s;
+}
+
+const std::string Long300 = Repeated(30, "0123456789");
+// Longer than the reader's blocks, with CRs to drop all over it.
+const std::string LongMegabytes = Repeated(600000, "ab\rcdefgh\xE0");
+const std::string LongMegabytesValue = Repeated(600000, "abcdefgh\xE0");
+
+const LineCase Cases[] = {
+    {"empty file", "", "", ""},
+    {"one line without line end", "abc", "abc", ""},
+    {"one line with CR LF", "abc\r\n", "abc", ""},
+    {"LF between lines, last line without line end", "abc\nxyz", "abc", "xyz"},
+    {"three lines with CR LF", "abc\r\nxyz\r\nmore\r\n", "abc", "xyz"},
+    {"lone CR inside a line dropped", "ab\rcd\r\nxy", "abcd", "xy"},
+    {"CR CR LF", "abc\r\r\nxyz", "abc", "xyz"},
+    {"CR at the start of line 2 and at the end of the file", "abc\r\n\rxyz\r", "abc", "xyz"},
+    {"empty line 1", "\r\nxyz", "", "xyz"},
+    {"two empty lines", "\n\nxyz", "", ""},
+    {"byte 26 ends P", "abc\r\nxy\x1Az\r\n", "abc", "xy"},
+    {"byte 26 first in line 2", "abc\r\n\x1Axyz", "abc", ""},
+    {"byte-order mark kept", "\xEF\xBB\xBF" "abc\r\nxy", "\xEF\xBB\xBF" "abc", "xy"},
+    {"byte 0 and other control bytes stored", std::string("a\0b\x01\x0B\x0C\x19\x1B\x7F\xFF\r\nx\0y", 15),
+     std::string("a\0b\x01\x0B\x0C\x19\x1B\x7F\xFF", 10), std::string("x\0y", 3)},
+    {"300-byte lines", Long300 + "\r\n" + Long300 + "\r\n", Long300, Long300},
+    {"multi-megabyte line 1", LongMegabytes + "\r\nxyz\r\n", LongMegabytesValue, "xyz"},
+    {"multi-megabyte last line without line end", "abc\n" + LongMegabytes, "abc", LongMegabytesValue},
+    // The reader takes the file in blocks of 64 KiB or 1 MiB: line ends across and at their edges.
+    {"CR LF across a 64 KiB edge", std::string(65535, 'x') + "\r\nxyz", std::string(65535, 'x'), "xyz"},
+    {"LF at a 64 KiB edge", std::string(65535, 'x') + "\nxyz\n", std::string(65535, 'x'), "xyz"},
+    {"CR LF across a 1 MiB edge", std::string((1 << 20) - 1, 'x') + "\r\nxyz", std::string((1 << 20) - 1, 'x'), "xyz"},
+    {"LF at a 1 MiB edge", std::string((1 << 20) - 1, 'x') + "\nxyz\r\n", std::string((1 << 20) - 1, 'x'), "xyz"},
+    {"byte 26 after a 1 MiB edge", "ab\r\n" + std::string(1 << 20, 'y') + "\x1A" "cd", "ab", std::string(1 << 20, 'y')},
+};
+
+TEST(LineRules, ValuesOfTheTwoLines) {
+  for (bool size_known : {true, false}) {
+    for (const LineCase& row : Cases) {
+      SCOPED_TRACE(std::string(row.name) + (size_known ? ", size known" : ", size unknown"));
+      Lines lines = ReadLines(row.input, size_known);
+      EXPECT_TRUE(lines.T == row.T) << "T has " << lines.T.size() << " bytes, expected " << row.T.size();
+      EXPECT_TRUE(lines.P == row.P) << "P has " << lines.P.size() << " bytes, expected " << row.P.size();
+    }
+  }
+}
+
+TEST(LineRules, EndOfDataRepeats) {
+  const char* inputs[] = {"", "abc", "abc\nxyz", "abc\r\nxy\x1Az\r\nmore\r\n", "abc\r\n\r"};
+  for (const char* input : inputs) {
+    SCOPED_TRACE(input);
+    EXPECT_EQ(ReadLines(input, true).third, "");
+  }
+}
+
+// Where line 1 holds a byte 26, P is either empty or the whole of line 2.
+TEST(LineRules, Byte26InLine1) {
+  for (bool size_known : {true, false}) {
+    Lines lines = ReadLines("ab\x1A" "cd\r\nxy\r\n", size_known);
+    EXPECT_EQ(lines.T, "ab");
+    EXPECT_TRUE(lines.P.empty() || lines.P == "xy") << lines.P;
+  }
+}
+
+}  // namespace
+}  // namespace fsm::testing

@@ -1,0 +1,177 @@
+// ScanText byte for byte: the introduction lines and one trace line per
+// byte of T, written through the program-wide Report into an in-memory sink.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "automaton/automaton.h"
+#include "driver/driver.h"
+#include "report/report.h"
+#include "support/program.h"
+#include "support/report_sink.h"
+
+namespace fsm::testing {
+namespace {
+
+ByteString Bytes(const std::string& s) {
+  return ByteString{reinterpret_cast<const unsigned char*>(s.data()), static_cast<std::int32_t>(s.size())};
+}
+
+std::string Lines(const std::vector<std::string>& utf8) {
+  std::string bytes;
+  for (const std::string& line : utf8) bytes += Cp1251(line) + "\r\n";
+  return bytes;
+}
+
+const std::string Introduction = Lines({
+    "Осуществим проход по тексту. В начале автомат находится в состоянии q = 0.",
+    "Взяв следующий символ 'a' текста Т, автомат переходит в состояние f[q, 'a'].",
+    "",
+});
+
+class ScanTextTest : public ::testing::Test {
+ protected:
+  // The trace of T for the automaton of P; the table is built first.
+  std::string Trace(const std::string& text, const std::string& pattern, std::size_t capacity = 0) {
+    std::memset(&PatternAlphabet, 0, sizeof PatternAlphabet);
+    std::memset(&Transitions, 0, sizeof Transitions);
+    ReportCapture capture(capacity);
+    MarkAlphabet(Bytes(pattern));
+    BuildTransitionTable(Bytes(pattern), Transitions);
+    ScanText(Bytes(text), Transitions, static_cast<std::int32_t>(pattern.size()));
+    return capture.Written();
+  }
+};
+
+TEST_F(ScanTextTest, IntroductionLines) {
+  // The second line's Т is the Cyrillic letter, not the Latin T.
+  EXPECT_EQ(Cp1251("Осуществим проход по тексту. В начале автомат находится в состоянии q = 0.").size(), 74u);
+  const std::string second = Cp1251("Взяв следующий символ 'a' текста Т, автомат переходит в состояние f[q, 'a'].");
+  EXPECT_EQ(second.size(), 76u);
+  EXPECT_NE(second.find('\xD2'), std::string::npos);
+}
+
+struct TraceCase {
+  const char* name;
+  std::string T;
+  std::string P;
+  std::vector<std::string> lines;  // the trace lines after the introduction
+  // All three in UTF-8, taken as Windows-1251 (а is 0xE0, я is 0xFF).
+};
+
+const TraceCase Traces[] = {
+    {"abab, ab",
+     "abab",
+     "ab",
+     {"T[1] = 'a', f[0, 'a'] = 1",
+      "T[2] = 'b', f[1, 'b'] = 2, мы попали в состояние 2, следовательно образец входит в текст с позиции 1.",
+      "T[3] = 'a', f[2, 'a'] = 1",
+      "T[4] = 'b', f[1, 'b'] = 2, мы попали в состояние 2, следовательно образец входит в текст с позиции 3."}},
+    {"azab, ab: a byte not in P",
+     "azab",
+     "ab",
+     {"T[1] = 'a', f[0, 'a'] = 1", "T[2] = 'z', f[1, 'z'] = 0", "T[3] = 'a', f[0, 'a'] = 1",
+      "T[4] = 'b', f[1, 'b'] = 2, мы попали в состояние 2, следовательно образец входит в текст с позиции 3."}},
+    {"ab, empty pattern",
+     "ab",
+     "",
+     {"T[1] = 'a', f[0, 'a'] = 0, мы попали в состояние 0, следовательно образец входит в текст с позиции 2.",
+      "T[2] = 'b', f[0, 'b'] = 0, мы попали в состояние 0, следовательно образец входит в текст с позиции 3."}},
+    {"aaa, aa: overlapping",
+     "aaa",
+     "aa",
+     {"T[1] = 'a', f[0, 'a'] = 1",
+      "T[2] = 'a', f[1, 'a'] = 2, мы попали в состояние 2, следовательно образец входит в текст с позиции 1.",
+      "T[3] = 'a', f[2, 'a'] = 2, мы попали в состояние 2, следовательно образец входит в текст с позиции 2."}},
+    {"empty T", "", "ab", {}},
+    {"empty T, empty pattern", "", "", {}},
+    {"T shorter than P", "ab", "abc", {"T[1] = 'a', f[0, 'a'] = 1", "T[2] = 'b', f[1, 'b'] = 2"}},
+    {"apostrophe, tab, space, Cyrillic and upper-half bytes unchanged",
+     "'\t ая",
+     "'",
+     {"T[1] = ''', f[0, '''] = 1, мы попали в состояние 1, следовательно образец входит в текст с позиции 1.",
+      "T[2] = '\t', f[1, '\t'] = 0", "T[3] = ' ', f[0, ' '] = 0", "T[4] = 'а', f[0, 'а'] = 0",
+      "T[5] = 'я', f[0, 'я'] = 0"}},
+};
+
+TEST_F(ScanTextTest, KnownTraces) {
+  for (const TraceCase& row : Traces) {
+    SCOPED_TRACE(row.name);
+    std::string expected = Introduction + Lines(row.lines);
+    EXPECT_EQ(Trace(Cp1251(row.T), Cp1251(row.P)), expected);
+    EXPECT_EQ(Trace(Cp1251(row.T), Cp1251(row.P), 200), expected) << "with a small buffer";
+  }
+}
+
+TEST_F(ScanTextTest, ByteCountOfTheFirstExample) { EXPECT_EQ(Trace("abab", "ab").size(), 416u); }
+
+// Positions and starts go on past 9, 99 and 999; every occurrence overlaps.
+TEST_F(ScanTextTest, LongText) {
+  const std::string text(1200, 'a');
+  std::string expected = Introduction;
+  for (int i = 1; i <= 1200; ++i) {
+    int before = i - 1 < 3 ? i - 1 : 3;
+    int after = i < 3 ? i : 3;
+    expected += "T[" + std::to_string(i) + "] = 'a', f[" + std::to_string(before) + ", 'a'] = " + std::to_string(after);
+    if (after == 3)
+      expected += Cp1251(", мы попали в состояние 3, следовательно образец входит в текст с позиции ") +
+                  std::to_string(i - 2) + ".";
+    expected += "\r\n";
+  }
+  EXPECT_TRUE(Trace(text, "aaa") == expected);
+}
+
+TEST_F(ScanTextTest, ByteZeroEndsTheTraceInItsLine) {
+  const std::string text("a\0b", 3);
+  std::memset(&PatternAlphabet, 0, sizeof PatternAlphabet);
+  std::memset(&Transitions, 0, sizeof Transitions);
+  ReportCapture capture;
+  MarkAlphabet(Bytes("ab"));
+  BuildTransitionTable(Bytes("ab"), Transitions);
+  try {
+    ScanText(Bytes(text), Transitions, 2);
+    FAIL() << "the scan went past a byte 0";
+  } catch (const RunFailure& failure) {
+    EXPECT_STREQ(failure.class_name, "ERangeError");
+    EXPECT_STREQ(failure.message, "Range check error");
+  }
+  const unsigned char tail[24] = {0x54, 0x5B, 0x32, 0x5D, 0x20, 0x3D, 0x20, 0x27, 0x00, 0x27, 0x2C, 0x20,
+                                  0x66, 0x5B, 0x31, 0x2C, 0x20, 0x27, 0x00, 0x27, 0x5D, 0x20, 0x3D, 0x20};
+  EXPECT_EQ(capture.Written(),
+            Introduction + "T[1] = 'a', f[0, 'a'] = 1\r\n" + std::string(reinterpret_cast<const char*>(tail), 24));
+}
+
+// Every group of writes is checked: a refused write ends the scan with
+// EInOutError, and nothing after it reaches the file.
+TEST_F(ScanTextTest, FailedWriteEndsTheScan) {
+  const std::string text = "abababcab";
+  const std::string full = Trace(text, "ab");
+  const std::size_t capacity = 160;
+  Trace(text, "ab", capacity);
+  const int calls = Sink.calls - 1;
+  ASSERT_GT(calls, 3);
+  for (int k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("failing call " + std::to_string(k));
+    std::memset(&PatternAlphabet, 0, sizeof PatternAlphabet);
+    std::memset(&Transitions, 0, sizeof Transitions);
+    ReportCapture capture(capacity);
+    Sink.fail_from = k;
+    Sink.fail_error = 28;
+    MarkAlphabet(Bytes("ab"));
+    BuildTransitionTable(Bytes("ab"), Transitions);
+    try {
+      ScanText(Bytes(text), Transitions, 2);
+      ADD_FAILURE() << "the scan returned";
+    } catch (const RunFailure& failure) {
+      EXPECT_STREQ(failure.class_name, "EInOutError");
+      EXPECT_EQ(std::string(failure.message), platform::FileErrorMessage(28));
+    }
+    EXPECT_EQ(Sink.bytes, full.substr(0, Sink.bytes.size()));
+    EXPECT_EQ(Sink.calls, k);
+  }
+}
+
+}  // namespace
+}  // namespace fsm::testing
