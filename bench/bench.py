@@ -65,10 +65,9 @@ def worst_patterns():
         # All 252 storable bytes, then the first 148 again: the most columns,
         # and a border of 148 bytes.
         ("252 distinct + border 148", distinct + distinct[:148]),
-        # Every candidate but the last matches its byte and then almost all
-        # of its pairs: the most comparisons for pairs taken from the right.
+        # Long runs and long borders: in the last row every candidate matches
+        # its byte and all but one of its pairs.
         ("b a^399", b"b" + b"a" * 399),
-        # The same with the difference at the other end.
         ("a^399 b", b"a" * 399 + b"b"),
         ("a^199 b a^200", b"a" * 199 + b"b" + b"a" * 200),
         ("(ab)^200", b"ab" * 200),
@@ -85,8 +84,13 @@ def remove(*paths):
             pass
 
 
+# A command line prefix for every timed run (taskset, with --cpu).
+PIN = []
+
+
 def timed(argv, cwd, stdout_path=None):
     """Wall time of one run, the opening of its output file included."""
+    argv = PIN + argv
     start = time.perf_counter()
     if stdout_path is None:
         rc = subprocess.call(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -168,23 +172,32 @@ def bench_construction(program, cwd, rounds, settle):
     print()
     print("Construction: 400-byte patterns with an empty text, against cat of the output they make")
     input_path = os.path.join(cwd, "input.txt")
-    cases = [("empty input (process start)", b"")] + worst_patterns()
+    empty = ("empty input (process start)", b"")
+    # The process start is measured before and after the patterns; the
+    # smaller of the two stands for it.
+    cases = [empty] + worst_patterns() + [empty]
     print(f"{'pattern':>28} {'cols':>4} {'table KB':>8} | {'prog med':>8} {'prog min':>8} {'cat med':>8} {'cat min':>8} ms |"
-          f" {'ratio med':>9} | {'build+table':>11} {'write':>7} ms (minus process start)")
-    base = None
+          f" {'ratio med':>9}")
+    results = []
     for name, pattern in cases:
         with open(input_path, "wb") as f:
             f.write(b"\r\n" + pattern + b"\r\n" if pattern else b"")
-        warm_up(program, cwd)
+        for _ in range(3):
+            warm_up(program, cwd)
         report_bytes = os.path.getsize(os.path.join(cwd, "output.txt"))
         prog, cat = side_by_side(program, cwd, rounds, settle)
         pm, cm = statistics.median(prog), statistics.median(cat)
-        if base is None:
-            base = (pm, cm)
+        results.append((name, pattern, pm, cm))
         print(f"{name:>28} {len(set(pattern)):4d} {report_bytes / 1e3:8.1f} | {pm * 1e3:8.2f} {min(prog) * 1e3:8.2f}"
-              f" {cm * 1e3:8.2f} {min(cat) * 1e3:8.2f}    | {pm / cm:9.3f} | {(pm - base[0]) * 1e3:11.2f}"
-              f" {(cm - base[1]) * 1e3:7.2f}")
+              f" {cm * 1e3:8.2f} {min(cat) * 1e3:8.2f}    | {pm / cm:9.3f}")
     remove(os.path.join(cwd, "output.txt"), input_path)
+    base_prog = min(r[2] for r in results if not r[1])
+    base_cat = min(r[3] for r in results if not r[1])
+    print(f"Less the process start (program {base_prog * 1e3:.2f} ms, cat {base_cat * 1e3:.2f} ms), medians:")
+    print(f"{'pattern':>28} | {'construction + table':>20} {'writing the output':>18} ms")
+    for name, pattern, pm, cm in results:
+        if pattern:
+            print(f"{name:>28} | {(pm - base_prog) * 1e3:20.2f} {(cm - base_cat) * 1e3:18.2f}")
 
 
 def main():
@@ -200,6 +213,8 @@ def main():
     parser.add_argument("--construction-rounds", type=int, default=30)
     parser.add_argument("--no-sync", action="store_true",
                         help="do not sync before each timed run on the disk")
+    parser.add_argument("--cpu", type=int, default=None,
+                        help="run the program and cat on this CPU (taskset), for steadier times on a busy machine")
     parser.add_argument("--skip-texts", action="store_true")
     parser.add_argument("--skip-construction", action="store_true")
     args = parser.parse_args()
@@ -208,9 +223,12 @@ def main():
     if not os.access(program, os.X_OK):
         sys.exit(f"no program at {program}: build it first (cmake -S . -B build && cmake --build build -j)")
     sizes = [int(s) for s in args.sizes.split(",") if s]
+    if args.cpu is not None:
+        PIN[:] = ["taskset", "-c", str(args.cpu)]
     places = {"shm": ["/dev/shm"], "disk": [args.disk_dir], "both": ["/dev/shm", args.disk_dir]}[args.fs]
 
-    print(f"{time.strftime('%Y-%m-%d %H:%M %Z')}, nproc {os.cpu_count()}, program {program}")
+    print(f"{time.strftime('%Y-%m-%d %H:%M %Z')}, nproc {os.cpu_count()}, program {program}"
+          + (f", pinned to CPU {args.cpu}" if args.cpu is not None else ""))
     for place in places:
         cwd = os.path.join(place, f"fsm-bench-{os.getpid()}")
         os.makedirs(cwd)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs two builds of fsm-explain on the same inputs and compares what they
-# leave: output.txt byte for byte, standard error with the code offset taken
-# out (it differs between builds), and the exit code.
+# leave: output.txt byte for byte, standard error with the code offset and
+# the executable's file name taken out (they differ between builds), and the
+# exit code.
 #
 #     bench/compare.sh OLD_PROGRAM NEW_PROGRAM [WORK_DIR]
 #
@@ -61,7 +62,7 @@ for input in "$work"/inputs/*; do
     cp "$input" "$dir/input.txt"
     program=$old; [ "$which" = new ] && program=$new
     (cd "$dir" && set +e; "$program" >stdout.txt 2>stderr.txt; echo $? >code.txt)
-    sed -E 's/ at [0-9A-F]{8}\./ at OFFSET./' "$dir/stderr.txt" >"$dir/stderr-plain.txt"
+    sed -E 's/ in module .* at [0-9A-F]{8}\./ in module PROGRAM at OFFSET./' "$dir/stderr.txt" >"$dir/stderr-plain.txt"
   done
   for file in output.txt stdout.txt stderr-plain.txt code.txt; do
     if [ -e "$work/old/$file" ] || [ -e "$work/new/$file" ]; then

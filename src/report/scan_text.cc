@@ -30,14 +30,6 @@ constexpr unsigned ByteShift(std::size_t k) {
   return std::endian::native == std::endian::little ? static_cast<unsigned>(8 * k) : static_cast<unsigned>(8 * (7 - k));
 }
 
-// The word whose bytes in memory are those of text, zero bytes after them.
-constexpr std::uint64_t WordOf(std::string_view text) {
-  std::uint64_t word = 0;
-  for (std::size_t k = 0; k < text.size() && k < 8; ++k)
-    word |= std::uint64_t{static_cast<unsigned char>(text[k])} << ByteShift(k);
-  return word;
-}
-
 // A piece of a trace line that holds a state number: 16 bytes, loaded and
 // stored at once. Its last byte is the piece's real length.
 struct StatePiece {
@@ -65,11 +57,11 @@ constexpr StatePieces MakeStatePieces(std::string_view before, std::string_view 
   return pieces;
 }
 
-// "] = 'c', f[" and q: pieces 3 to 7, with a blank for the byte c.
+// "] = 'c', f[" and q, the state before the byte, with a blank for the byte c.
 constexpr std::size_t ByteInStatePiece = 5;
 constexpr StatePieces StateBefore = MakeStatePieces("] = ' ', f[", "");
-// ", 'c'] = " and the cell's value, pieces 8 to 11, with a blank for c; then
-// a line end, which is part of the line only when no match tail follows.
+// ", 'c'] = " and the cell's value, with a blank for c; then a line end,
+// which is part of the line only when no match tail follows.
 constexpr std::size_t ByteInCellPiece = 3;
 constexpr std::size_t CellPieceStart = 9;
 constexpr StatePieces CellValue = MakeStatePieces(", ' '] = ", "\r\n");
@@ -77,15 +69,19 @@ static_assert(11 + 3 < 15 && 9 + 3 + 2 < 15);
 
 // The start of a trace line, "T[" and the position i, counted up in place.
 // Its bytes (12 at most: i has up to ten digits) are two words in the order
-// they are written, so the piece is two stores. Nine steps in ten only the
-// last digit changes, and a step is one addition to the word that holds it;
-// the scan runs in stretches of lines that end where the last digit is 9,
-// and the carry is made between two stretches.
+// they are written, so the piece is two stores. The scan runs in stretches
+// of lines whose positions differ in the last digit only, and a step within
+// a stretch is one addition to the words. Between two stretches the last
+// digit goes from 9 to 0 and the digit before it up by one, again an
+// addition; only where that digit is a 9 too (once in 100 lines) is the
+// counter made anew from the number.
 struct LineStartCounter {
-  std::uint64_t word[2];  // "T[" and the digits, zero bytes after them
-  std::uint64_t length;   // bytes that count: 2 and the digits
-  std::uint64_t unit[2];  // adds one to the last digit, in the word that holds it
-  std::int32_t last;      // the value of the last digit
+  std::uint64_t word[2];       // "T[" and the digits, zero bytes after them
+  std::uint64_t length;        // bytes that count: 2 and the digits
+  std::uint64_t unit[2];       // adds one to the last digit
+  std::uint64_t tens_unit[2];  // adds one to the digit before the last
+  std::int32_t last;           // the value of the last digit
+  std::int32_t tens;           // the value of the digit before it; 9 where there is none
 };
 
 constexpr std::string_view LineStart = "T[";
@@ -102,32 +98,29 @@ LineStartCounter CounterAt(std::int64_t value) {
   counter.length = LineStart.size() + n;
   const std::size_t k = counter.length - 1;
   counter.unit[k / 8] = std::uint64_t{1} << ByteShift(k % 8);
+  counter.tens_unit[(k - 1) / 8] = std::uint64_t{1} << ByteShift((k - 1) % 8);
   counter.last = digits[0] - '0';
+  counter.tens = n > 1 ? digits[1] - '0' : 9;
   return counter;
 }
 
-// The carry after a stretch: the last digit went from 9 one past it, so it
-// turns to 0, the nines before it turn to 0 and the digit before them goes
-// up; when all were nines the number gets longer.
-LineStartCounter CarryUp(LineStartCounter counter, std::int64_t next) {
-  unsigned char text[16];
-  std::memcpy(text, counter.word, sizeof text);
-  std::size_t k = counter.length - 1;
-  text[k] = '0';
-  while (k > LineStart.size() && text[k - 1] == '9') {
-    --k;
-    text[k] = '0';
-  }
-  if (k == LineStart.size()) return CounterAt(next);
-  ++text[k - 1];
-  std::memcpy(counter.word, text, sizeof text);
-  counter.last = 0;
-  return counter;
-}
-
+// Moves the counter on by one within a stretch.
 [[gnu::always_inline]] inline void CountUp(LineStartCounter& counter) {
   counter.word[0] += counter.unit[0];
   counter.word[1] += counter.unit[1];
+}
+
+// The step after a stretch: the last digit went from 9 one past it, to
+// next, the position of the line that follows.
+[[gnu::always_inline]] inline void CarryUp(LineStartCounter& counter, std::int64_t next) {
+  if (counter.tens != 9) [[likely]] {
+    counter.word[0] += counter.tens_unit[0] - 10 * counter.unit[0];
+    counter.word[1] += counter.tens_unit[1] - 10 * counter.unit[1];
+    counter.last = 0;
+    ++counter.tens;
+  } else {
+    counter = CounterAt(next);
+  }
 }
 
 [[gnu::always_inline]] inline unsigned char* Put(unsigned char* out, const LineStartCounter& counter) {
@@ -240,48 +233,48 @@ void ScanText(const ByteString& T, const TransitionTable& f, std::int32_t m) {
   };
 
   // One trace line, for position i.
-  const auto trace_line = [&](std::int32_t i) [[gnu::always_inline]] {
-      CheckRange(i, 1, n);
-      const unsigned char c = text[i - 1];
-      if (reinterpret_cast<std::uintptr_t>(out) > last_start) [[unlikely]] {
-        commit(out);
-        FlushReport(Report);
-        out = buffer + Report.used;
-      }
-      out = Put(out, i_name);
-      const StatePiece& before = StateBefore[static_cast<std::size_t>(q)];
-      std::memcpy(out, before.text, sizeof before.text);
-      out[ByteInStatePiece] = c;
-      out += LengthOf(before);
-      if (c == 0) [[unlikely]] {
-        // The column check fails for a byte 0: what is written so far stays.
-        std::memcpy(out, CellValue[0].text, CellPieceStart);
-        out[ByteInCellPiece] = c;
-        commit(out + CellPieceStart);
-      }
-      const std::int32_t v = Cell(f, q, c);
-      if (v < 0 || v > m) [[unlikely]] {
-        commit(out);
-        CheckRange(v, 0, m);
-      }
-      const StatePiece& cell = CellValue[static_cast<std::size_t>(v)];
-      std::memcpy(out, cell.text, sizeof cell.text);
+  const auto trace_line = [&](std::int32_t i) {
+    CheckRange(i, 1, n);
+    const unsigned char c = text[i - 1];
+    if (reinterpret_cast<std::uintptr_t>(out) > last_start) [[unlikely]] {
+      commit(out);
+      FlushReport(Report);
+      out = buffer + Report.used;
+    }
+    out = Put(out, i_name);
+    const StatePiece& before = StateBefore[static_cast<std::size_t>(q)];
+    std::memcpy(out, before.text, sizeof before.text);
+    out[ByteInStatePiece] = c;
+    out += LengthOf(before);
+    if (c == 0) [[unlikely]] {
+      // The column check fails for a byte 0: what is written so far stays.
+      std::memcpy(out, CellValue[0].text, CellPieceStart);
       out[ByteInCellPiece] = c;
-      out += LengthOf(cell);
-      check(out);
+      commit(out + CellPieceStart);
+    }
+    const std::int32_t v = Cell(f, q, c);
+    if (v < 0 || v > m) [[unlikely]] {
+      commit(out);
+      CheckRange(v, 0, m);
+    }
+    const StatePiece& cell = CellValue[static_cast<std::size_t>(v)];
+    std::memcpy(out, cell.text, sizeof cell.text);
+    out[ByteInCellPiece] = c;
+    out += LengthOf(cell);
+    check(out);
 
-      q = v;
-      if (q == m) {
-        // The start of the occurrence, i - m + 1, is at least 1: q <= i.
-        const std::int32_t start = CheckedAdd(CheckedSub(i, m), 1);
-        std::memcpy(out, tail.text, sizeof tail.text);
-        out = PutDecimal(out + tail.length, static_cast<std::uint64_t>(start));
-        Store(out, ".\r\n");
-        out += 1;
-        check(out);
-      }
-      out += 2;
+    q = v;
+    if (q == m) {
+      // The start of the occurrence, i - m + 1, is at least 1: q <= i.
+      const std::int32_t start = CheckedAdd(CheckedSub(i, m), 1);
+      std::memcpy(out, tail.text, sizeof tail.text);
+      out = PutDecimal(out + tail.length, static_cast<std::uint64_t>(start));
+      Store(out, ".\r\n");
+      out += 1;
       check(out);
+    }
+    out += 2;
+    check(out);
     CountUp(i_name);
   };
 
@@ -293,7 +286,7 @@ void ScanText(const ByteString& T, const TransitionTable& f, std::int32_t m) {
     const std::int32_t stretch_end = n - i < steps_to_nine ? n : i + steps_to_nine;
     for (; i <= stretch_end; ++i) trace_line(i);
     if (i > n) break;
-    i_name = CarryUp(i_name, i);
+    CarryUp(i_name, i);
   }
   commit(out);
 }
