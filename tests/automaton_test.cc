@@ -1,6 +1,8 @@
 // The pattern alphabet and the construction of the transition function:
 // the tables of known patterns, the cells that stay 0, the limit of 400
 // bytes, and a byte 0 in the pattern.
+#include "automaton/automaton.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "automaton/automaton.h"
 #include "driver/driver.h"
 #include "support/reference.h"
 
@@ -56,7 +57,8 @@ const TableCase Tables[] = {
     {"ab", "ab", {{{'a', 1}, {'b', 0}}, {{'a', 1}, {'b', 2}}, {{'a', 1}, {'b', 0}}}},
     {"aab", "aab", {{{'a', 1}, {'b', 0}}, {{'a', 2}, {'b', 0}}, {{'a', 2}, {'b', 3}}, {{'a', 1}, {'b', 0}}}},
     // Bytes of the upper half are columns like any other; 0xFF is the last.
-    {"upper half", "\xE0\xFF\x80\xE0",
+    {"upper half",
+     "\xE0\xFF\x80\xE0",
      {{{0xE0, 1}, {0xFF, 0}, {0x80, 0}},
       {{0xE0, 1}, {0xFF, 2}, {0x80, 0}},
       {{0xE0, 1}, {0xFF, 0}, {0x80, 3}},

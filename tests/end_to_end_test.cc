@@ -24,12 +24,13 @@ TEST(EndToEnd, CompleteRunOfTheWorkedExample) {
 
 // The heading line for P and T: its fixed pieces as Windows-1251 bytes.
 std::string Heading(const std::string& P, const std::string& T) {
-  return "\xC8\xF9\xE5\xEC \xEE\xE1\xF0\xE0\xE7\xE5\xF6 \"" + P + "\" (P) \xE2 \xF2\xE5\xEA\xF1\xF2\xE5 \"" + T + "\" (T).\r\n";
+  return "\xC8\xF9\xE5\xEC \xEE\xE1\xF0\xE0\xE7\xE5\xF6 \"" + P + "\" (P) \xE2 \xF2\xE5\xEA\xF1\xF2\xE5 \"" + T +
+         "\" (T).\r\n";
 }
 
-const std::string ScanIntroduction =
-    Cp1251("Осуществим проход по тексту. В начале автомат находится в состоянии q = 0.\r\n"
-           "Взяв следующий символ 'a' текста Т, автомат переходит в состояние f[q, 'a'].\r\n\r\n");
+const std::string ScanIntroduction = Cp1251(
+    "Осуществим проход по тексту. В начале автомат находится в состоянии q = 0.\r\n"
+    "Взяв следующий символ 'a' текста Т, автомат переходит в состояние f[q, 'a'].\r\n\r\n");
 
 TEST(EndToEnd, EmptyInputFile) {
   RunResult run = RunOn("");
@@ -93,11 +94,13 @@ TEST(EndToEnd, PatternOf400BytesRuns) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.standard_error, "");
   ASSERT_EQ(run.output.substr(0, Heading(P, P).size()), Heading(P, P));
-  EXPECT_NE(run.output.find(Cp1251("Длина образца |P| = 400, поэтому количество состояний в автомате - 401 (|P|+1).\r\n")),
-            std::string::npos);
+  EXPECT_NE(
+      run.output.find(Cp1251("Длина образца |P| = 400, поэтому количество состояний в автомате - 401 (|P|+1).\r\n")),
+      std::string::npos);
   EXPECT_NE(run.output.find("\r\n  |   0|   1|   2|"), std::string::npos);
-  const std::string last =
-      Cp1251("T[400] = 'b', f[399, 'b'] = 400, мы попали в состояние 400, следовательно образец входит в текст с позиции 1.\r\n");
+  const std::string last = Cp1251(
+      "T[400] = 'b', f[399, 'b'] = 400, мы попали в состояние 400, следовательно образец входит в текст с позиции "
+      "1.\r\n");
   ASSERT_GE(run.output.size(), last.size());
   EXPECT_EQ(run.output.substr(run.output.size() - last.size()), last);
 }

@@ -76,7 +76,12 @@ const LineCase Cases[] = {
     {"two empty lines", "\n\nxyz", "", ""},
     {"byte 26 ends P", "abc\r\nxy\x1Az\r\n", "abc", "xy"},
     {"byte 26 first in line 2", "abc\r\n\x1Axyz", "abc", ""},
-    {"byte-order mark kept", "\xEF\xBB\xBF" "abc\r\nxy", "\xEF\xBB\xBF" "abc", "xy"},
+    {"byte-order mark kept",
+     "\xEF\xBB\xBF"
+     "abc\r\nxy",
+     "\xEF\xBB\xBF"
+     "abc",
+     "xy"},
     {"byte 0 and other control bytes stored", std::string("a\0b\x01\x0B\x0C\x19\x1B\x7F\xFF\r\nx\0y", 15),
      std::string("a\0b\x01\x0B\x0C\x19\x1B\x7F\xFF", 10), std::string("x\0y", 3)},
     {"300-byte lines", Long300 + "\r\n" + Long300 + "\r\n", Long300, Long300},
@@ -87,7 +92,11 @@ const LineCase Cases[] = {
     {"LF at a 64 KiB edge", std::string(65535, 'x') + "\nxyz\n", std::string(65535, 'x'), "xyz"},
     {"CR LF across a 1 MiB edge", std::string((1 << 20) - 1, 'x') + "\r\nxyz", std::string((1 << 20) - 1, 'x'), "xyz"},
     {"LF at a 1 MiB edge", std::string((1 << 20) - 1, 'x') + "\nxyz\r\n", std::string((1 << 20) - 1, 'x'), "xyz"},
-    {"byte 26 after a 1 MiB edge", "ab\r\n" + std::string(1 << 20, 'y') + "\x1A" "cd", "ab", std::string(1 << 20, 'y')},
+    {"byte 26 after a 1 MiB edge",
+     "ab\r\n" + std::string(1 << 20, 'y') +
+         "\x1A"
+         "cd",
+     "ab", std::string(1 << 20, 'y')},
 };
 
 TEST(LineRules, ValuesOfTheTwoLines) {
@@ -112,7 +121,10 @@ TEST(LineRules, EndOfDataRepeats) {
 // Where line 1 holds a byte 26, P is either empty or the whole of line 2.
 TEST(LineRules, Byte26InLine1) {
   for (bool size_known : {true, false}) {
-    Lines lines = ReadLines("ab\x1A" "cd\r\nxy\r\n", size_known);
+    Lines lines = ReadLines(
+        "ab\x1A"
+        "cd\r\nxy\r\n",
+        size_known);
     EXPECT_EQ(lines.T, "ab");
     EXPECT_TRUE(lines.P.empty() || lines.P == "xy") << lines.P;
   }

@@ -2,6 +2,8 @@
 // small alphabets with upper-half bytes, planted and overlapping
 // occurrences, patterns of 0 to 401 bytes, every form of line end, and
 // bytes 0 that end the run.
+#include "support/reference.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "support/program.h"
-#include "support/reference.h"
 
 namespace fsm::testing {
 namespace {
@@ -82,14 +83,22 @@ struct Generator {
   // input.txt for T and P in one of the line-end forms.
   std::string Input(const std::string& T, const std::string& P, std::size_t form) {
     switch (form % 8) {
-      case 0: return T + "\r\n" + P + "\r\n";
-      case 1: return T + "\n" + P + "\n";
-      case 2: return T + "\r\n" + P;  // no final line end
-      case 3: return StrayCarriageReturns(T) + "\r\r\n" + StrayCarriageReturns(P) + "\r";
-      case 4: return T + "\r\n" + P + "\x1A" + Over("ab\r\n", 6);  // byte 26 ends P
-      case 5: return T + "\n" + P + "\r\n" + Over("ab\r\n\x1A", 10);  // lines after the second
-      case 6: return T + "\r\n" + P + "\n\n";
-      default: return T + "\r" + "\n" + P + "\r\n\x1A";
+      case 0:
+        return T + "\r\n" + P + "\r\n";
+      case 1:
+        return T + "\n" + P + "\n";
+      case 2:
+        return T + "\r\n" + P;  // no final line end
+      case 3:
+        return StrayCarriageReturns(T) + "\r\r\n" + StrayCarriageReturns(P) + "\r";
+      case 4:
+        return T + "\r\n" + P + "\x1A" + Over("ab\r\n", 6);  // byte 26 ends P
+      case 5:
+        return T + "\n" + P + "\r\n" + Over("ab\r\n\x1A", 10);  // lines after the second
+      case 6:
+        return T + "\r\n" + P + "\n\n";
+      default:
+        return T + "\r" + "\n" + P + "\r\n\x1A";
     }
   }
 };
@@ -123,7 +132,8 @@ TEST(Reference, LongPatternsAndTexts) {
         P.resize(m);
       }
       std::string T = g.Planted(alphabet, P, m + g.Below(300));
-      ExpectAsReference(g.Input(T, P, static_cast<std::size_t>(n)), "m " + std::to_string(m) + ", case " + std::to_string(n));
+      ExpectAsReference(g.Input(T, P, static_cast<std::size_t>(n)),
+                        "m " + std::to_string(m) + ", case " + std::to_string(n));
       ++n;
     }
   }

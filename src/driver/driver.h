@@ -20,8 +20,8 @@ namespace fsm {
 // met (the end of the file, or a byte 26), every read yields it again.
 struct InputReader {
   platform::FileHandle file = platform::NoFile;
-  std::int64_t size = -1;           // the file's length where known
-  std::int64_t consumed = 0;        // bytes read from the file so far
+  std::int64_t size = -1;     // the file's length where known
+  std::int64_t consumed = 0;  // bytes read from the file so far
   const unsigned char* pending = nullptr;
   std::size_t pending_length = 0;
   bool end_of_data = false;

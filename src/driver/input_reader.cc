@@ -78,7 +78,8 @@ LineEnd Scan(LineStorage& line) {
   }
   while (k < stop) {
     const void* cr = std::memchr(bytes + k, '\r', stop - k);
-    const std::size_t run_end = cr != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - bytes) : stop;
+    const std::size_t run_end =
+        cr != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - bytes) : stop;
     // Until the first CR the value is where it was read; after it, it moves down.
     if (value != k) std::memmove(bytes + value, bytes + k, run_end - k);
     value += run_end - k;
@@ -93,9 +94,7 @@ LineEnd Scan(LineStorage& line) {
   return end;
 }
 
-ByteString Value(const LineStorage& line) {
-  return ByteString{line.bytes, static_cast<std::int32_t>(line.value)};
-}
+ByteString Value(const LineStorage& line) { return ByteString{line.bytes, static_cast<std::int32_t>(line.value)}; }
 
 }  // namespace
 

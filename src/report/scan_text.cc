@@ -220,9 +220,9 @@ void ScanText(const ByteString& T, const TransitionTable& f, std::int32_t m) {
   unsigned char* out = buffer + Report.used;
   // A line may start at last_start at the latest, or the buffer goes to the
   // system first.
-  const std::uintptr_t last_start = Report.capacity >= LongestTraceLine
-                                        ? reinterpret_cast<std::uintptr_t>(buffer) + (Report.capacity - LongestTraceLine)
-                                        : 0;
+  const std::uintptr_t last_start = Report.capacity >= LongestTraceLine ? reinterpret_cast<std::uintptr_t>(buffer) +
+                                                                              (Report.capacity - LongestTraceLine)
+                                                                        : 0;
   const auto commit = [&](unsigned char* end) { Report.used = static_cast<std::size_t>(end - buffer); };
   // The I/O check: one test of the stream's sticky error.
   const auto check = [&](unsigned char* end) {

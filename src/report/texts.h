@@ -6,6 +6,7 @@
 
 namespace fsm::texts {
 
+// clang-format off
 // «Ищем образец "»: we are looking for the pattern " (14 bytes)
 inline constexpr std::string_view HeadingStart =
     "\xC8\xF9\xE5\xEC \xEE\xE1\xF0\xE0\xE7\xE5\xF6 \x22";
@@ -69,5 +70,7 @@ inline constexpr std::string_view MatchState =
 // «, следовательно образец входит в текст с позиции »: , hence the pattern occurs in the text from position  (49 bytes)
 inline constexpr std::string_view MatchPosition =
     ", \xF1\xEB\xE5\xE4\xEE\xE2\xE0\xF2\xE5\xEB\xFC\xED\xEE \xEE\xE1\xF0\xE0\xE7\xE5\xF6 \xE2\xF5\xEE\xE4\xE8\xF2 \xE2 \xF2\xE5\xEA\xF1\xF2 \xF1 \xEF\xEE\xE7\xE8\xF6\xE8\xE8 ";
+
+// clang-format on
 
 }  // namespace fsm::texts

@@ -22,9 +22,9 @@ struct TempDir {
 
 // Everything a run leaves behind.
 struct RunResult {
-  int exit_code = -1;         // the process's exit code; 128 + n for a signal n
+  int exit_code = -1;  // the process's exit code; 128 + n for a signal n
   bool output_exists = false;
-  std::string output;         // output.txt afterwards
+  std::string output;  // output.txt afterwards
   std::string standard_output;
   std::string standard_error;
 };
