@@ -152,25 +152,15 @@ TEST_F(ScanTextTest, FailedWriteEndsTheScan) {
   Trace(text, "ab", capacity);
   const int calls = Sink.calls - 1;
   ASSERT_GT(calls, 3);
-  for (int k = 1; k <= calls; ++k) {
-    SCOPED_TRACE("failing call " + std::to_string(k));
-    std::memset(&PatternAlphabet, 0, sizeof PatternAlphabet);
-    std::memset(&Transitions, 0, sizeof Transitions);
-    ReportCapture capture(capacity);
-    Sink.fail_from = k;
-    Sink.fail_error = 28;
-    MarkAlphabet(Bytes("ab"));
-    BuildTransitionTable(Bytes("ab"), Transitions);
-    try {
-      ScanText(Bytes(text), Transitions, 2);
-      ADD_FAILURE() << "the scan returned";
-    } catch (const RunFailure& failure) {
-      EXPECT_STREQ(failure.class_name, "EInOutError");
-      EXPECT_EQ(std::string(failure.message), platform::FileErrorMessage(28));
-    }
-    EXPECT_EQ(Sink.bytes, full.substr(0, Sink.bytes.size()));
-    EXPECT_EQ(Sink.calls, k);
-  }
+  ExpectEveryRefusedWriteEndsTheStage(
+      full, calls, capacity,
+      [] {
+        std::memset(&PatternAlphabet, 0, sizeof PatternAlphabet);
+        std::memset(&Transitions, 0, sizeof Transitions);
+        MarkAlphabet(Bytes("ab"));
+        BuildTransitionTable(Bytes("ab"), Transitions);
+      },
+      [&] { ScanText(Bytes(text), Transitions, 2); });
 }
 
 }  // namespace

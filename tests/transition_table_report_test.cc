@@ -181,24 +181,14 @@ TEST_F(TransitionTableReport, FailedWriteEndsTheStage) {
   Section(pattern, capacity);
   const int calls = Sink.calls - 1;
   ASSERT_GT(calls, 50);
-  for (int k = 1; k <= calls; ++k) {
-    SCOPED_TRACE("failing call " + std::to_string(k));
-    SetUp();
-    ReportCapture capture(capacity);
-    Sink.fail_from = k;
-    Sink.fail_error = 28;
-    MarkAlphabet(Bytes(pattern));
-    BuildTransitionTable(Bytes(pattern), Transitions);
-    try {
-      PrintTransitionTable(Transitions, static_cast<std::int32_t>(pattern.size()));
-      ADD_FAILURE() << "the stage returned";
-    } catch (const RunFailure& failure) {
-      EXPECT_STREQ(failure.class_name, "EInOutError");
-      EXPECT_EQ(std::string(failure.message), platform::FileErrorMessage(28));
-    }
-    EXPECT_EQ(Sink.bytes, full.substr(0, Sink.bytes.size()));
-    EXPECT_EQ(Sink.calls, k);
-  }
+  ExpectEveryRefusedWriteEndsTheStage(
+      full, calls, capacity,
+      [&] {
+        SetUp();
+        MarkAlphabet(Bytes(pattern));
+        BuildTransitionTable(Bytes(pattern), Transitions);
+      },
+      [&] { PrintTransitionTable(Transitions, static_cast<std::int32_t>(pattern.size())); });
 }
 
 }  // namespace

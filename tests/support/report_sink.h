@@ -3,10 +3,13 @@
 // from its k-th call on with a chosen error code.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "base/failure.h"
 #include "report/report.h"
 
 namespace fsm::testing {
@@ -58,5 +61,32 @@ struct ReportCapture {
 
   std::size_t full_capacity = 0;
 };
+
+// Runs a stage once for each of the first calls write calls it makes, the
+// k-th call refused with ENOSPC each time: the stage must end with
+// EInOutError and that code's message, the sink must hold the start of full,
+// and no call may follow the refused one. prepare resets what the stage
+// reads before each run.
+template <typename Prepare, typename Stage>
+void ExpectEveryRefusedWriteEndsTheStage(const std::string& full, int calls, std::size_t capacity, Prepare prepare,
+                                         Stage stage) {
+  constexpr int NoSpace = 28;
+  for (int k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("failing call " + std::to_string(k));
+    ReportCapture capture(capacity);
+    Sink.fail_from = k;
+    Sink.fail_error = NoSpace;
+    prepare();
+    try {
+      stage();
+      ADD_FAILURE() << "the stage returned";
+    } catch (const RunFailure& failure) {
+      EXPECT_STREQ(failure.class_name, "EInOutError");
+      EXPECT_EQ(std::string(failure.message), platform::FileErrorMessage(NoSpace));
+    }
+    EXPECT_EQ(Sink.bytes, full.substr(0, Sink.bytes.size()));
+    EXPECT_EQ(Sink.calls, k);
+  }
+}
 
 }  // namespace fsm::testing
