@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "support/program.h"
 #include "support/reference.h"
 
 namespace fsm {
 namespace {
 
-ByteString Bytes(const std::string& s) {
-  return ByteString{reinterpret_cast<const unsigned char*>(s.data()), static_cast<std::int32_t>(s.size())};
-}
+using fsm::testing::Bytes;
 
 // Only tests clear the program-wide tables: a run fills them once.
 class AutomatonTest : public ::testing::Test {

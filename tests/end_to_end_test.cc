@@ -47,34 +47,27 @@ TEST(EndToEnd, EmptyInputFile) {
 TEST(EndToEnd, MissingInputLeavesAnEarlierOutputAlone) {
   TempDir dir;
   RunResult run = RunIn(dir);
-  EXPECT_EQ(run.exit_code, 1);
+  ExpectFailure(run, "EInOutError", "File not found");
   EXPECT_FALSE(run.output_exists);
-  EXPECT_EQ(run.standard_error, ExpectedFailureReport("EInOutError", "File not found", run.standard_error));
-  EXPECT_EQ(run.standard_output, "");
 
   const std::string earlier("an earlier report\r\n\0\xFF", 21);
   WriteFile(dir.File("output.txt"), earlier);
   run = RunIn(dir);
-  EXPECT_EQ(run.exit_code, 1);
+  ExpectFailure(run, "EInOutError", "File not found");
   EXPECT_EQ(run.output, earlier);
-  EXPECT_EQ(run.standard_error, ExpectedFailureReport("EInOutError", "File not found", run.standard_error));
-  ASSERT_FALSE(run.standard_error.empty());
 }
 
 TEST(EndToEnd, ByteZeroInPatternLeavesTheHeadingAlone) {
   const std::string P("a\0b", 3);
   RunResult run = RunOn("abc\r\n" + P + "\r\n");
-  EXPECT_EQ(run.exit_code, 1);
+  ExpectFailure(run, "ERangeError", "Range check error");
   EXPECT_EQ(run.output, Heading(P, "abc"));
-  EXPECT_EQ(run.standard_error, ExpectedFailureReport("ERangeError", "Range check error", run.standard_error));
-  ASSERT_FALSE(run.standard_error.empty());
-  EXPECT_EQ(run.standard_output, "");
 }
 
 TEST(EndToEnd, ByteZeroInTextEndsTheTraceInItsLine) {
   const std::string T("a\0b", 3);
   RunResult run = RunOn(T + "\r\nab\r\n");
-  EXPECT_EQ(run.exit_code, 1);
+  ExpectFailure(run, "ERangeError", "Range check error");
   // Everything between the heading and the trace depends on P alone.
   const std::string example = ReadFile(FSM_EXAMPLES_DIR "/abab/expected-output.txt");
   const std::size_t after_heading = example.find("\r\n") + 2;
@@ -83,9 +76,6 @@ TEST(EndToEnd, ByteZeroInTextEndsTheTraceInItsLine) {
                                   0x66, 0x5B, 0x31, 0x2C, 0x20, 0x27, 0x00, 0x27, 0x5D, 0x20, 0x3D, 0x20};
   EXPECT_EQ(run.output, Heading("ab", T) + section + "T[1] = 'a', f[0, 'a'] = 1\r\n" +
                             std::string(reinterpret_cast<const char*>(tail), sizeof tail));
-  EXPECT_EQ(run.standard_error, ExpectedFailureReport("ERangeError", "Range check error", run.standard_error));
-  ASSERT_FALSE(run.standard_error.empty());
-  EXPECT_EQ(run.standard_output, "");
 }
 
 TEST(EndToEnd, PatternOf400BytesRuns) {
@@ -108,11 +98,8 @@ TEST(EndToEnd, PatternOf400BytesRuns) {
 TEST(EndToEnd, PatternOf401BytesFailsAfterTheHeading) {
   const std::string P(401, 'a');
   RunResult run = RunOn("aaa\r\n" + P + "\r\n");
-  EXPECT_EQ(run.exit_code, 1);
+  ExpectFailure(run, "ERangeError", "Range check error");
   EXPECT_EQ(run.output, Heading(P, "aaa"));
-  EXPECT_EQ(run.standard_error, ExpectedFailureReport("ERangeError", "Range check error", run.standard_error));
-  ASSERT_FALSE(run.standard_error.empty());
-  EXPECT_EQ(run.standard_output, "");
 }
 
 // The code offset of a failure report names the routine whose check failed.

@@ -29,13 +29,6 @@ std::string Repeat(std::string_view piece, std::size_t times) {
   return s;
 }
 
-void ExpectFailure(const RunResult& run, std::string_view class_name, std::string_view message) {
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.standard_output, "");
-  EXPECT_EQ(run.standard_error, ExpectedFailureReport(class_name, message, run.standard_error))
-      << "standard error: " << run.standard_error;
-}
-
 // output.txt on a device that is always full: the failure comes at the final
 // flush for a small report and in the middle for a large one; a failure of
 // its own (a byte 0 in T) stays the one reported when the flush in the

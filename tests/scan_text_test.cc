@@ -15,16 +15,6 @@
 namespace fsm::testing {
 namespace {
 
-ByteString Bytes(const std::string& s) {
-  return ByteString{reinterpret_cast<const unsigned char*>(s.data()), static_cast<std::int32_t>(s.size())};
-}
-
-std::string Lines(const std::vector<std::string>& utf8) {
-  std::string bytes;
-  for (const std::string& line : utf8) bytes += Cp1251(line) + "\r\n";
-  return bytes;
-}
-
 const std::string Introduction = Lines({
     "Осуществим проход по тексту. В начале автомат находится в состоянии q = 0.",
     "Взяв следующий символ 'a' текста Т, автомат переходит в состояние f[q, 'a'].",

@@ -15,17 +15,6 @@
 namespace fsm::testing {
 namespace {
 
-ByteString Bytes(const std::string& s) {
-  return ByteString{reinterpret_cast<const unsigned char*>(s.data()), static_cast<std::int32_t>(s.size())};
-}
-
-// The lines joined, each with CR LF, as Windows-1251.
-std::string Lines(const std::vector<std::string>& utf8) {
-  std::string bytes;
-  for (const std::string& line : utf8) bytes += Cp1251(line) + "\r\n";
-  return bytes;
-}
-
 std::vector<std::string> SplitLines(const std::string& bytes) {
   std::vector<std::string> lines;
   std::size_t start = 0;

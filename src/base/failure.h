@@ -50,12 +50,4 @@ struct RunFailure {
   return difference;
 }
 
-// a * b, or the overflow failure.
-[[gnu::always_inline]] inline std::int32_t CheckedMul(std::int32_t a, std::int32_t b) {
-  std::int32_t product;
-  if (__builtin_mul_overflow(a, b, &product)) [[unlikely]]
-    RaiseIntOverflow();
-  return product;
-}
-
 }  // namespace fsm

@@ -46,9 +46,6 @@ std::string FileErrorMessage(int error);
 // The code for a failure to take a whole write when the system took nothing.
 int NoProgressError();
 
-// The code for a file that is a directory where a plain file is needed.
-int IsDirectoryError();
-
 // The running executable's file name without its directory.
 std::string ExecutableName();
 

@@ -106,8 +106,6 @@ std::string FileErrorMessage(int error) {
 
 int NoProgressError() { return EIO; }
 
-int IsDirectoryError() { return EISDIR; }
-
 std::string ExecutableName() {
   char path[PATH_MAX + 1];
   ssize_t n = ::readlink("/proc/self/exe", path, PATH_MAX);

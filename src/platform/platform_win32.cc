@@ -107,9 +107,6 @@ std::string FileErrorMessage(int error) {
 // data, which Windows calls ERROR_WRITE_FAULT (29).
 int NoProgressError() { return ERROR_WRITE_FAULT; }
 
-// What CreateFileA itself reports for a directory opened as a file.
-int IsDirectoryError() { return ERROR_ACCESS_DENIED; }
-
 std::string ExecutableName() {
   std::vector<char> path(MAX_PATH + 1);
   for (;;) {

@@ -34,7 +34,7 @@ struct ReportStream {
 // The report on output.txt, shared by the driver and both report stages.
 extern ReportStream Report;
 
-// The bytes a trace line can take at most; ReserveReport guarantees at least this.
+// The room a trace line is put together in: its longest form and the spill of its last fixed-size store.
 inline constexpr std::size_t LongestTraceLine = 160;
 
 // Attaches the stream to an open file with an empty buffer and no error.
@@ -43,19 +43,6 @@ void OpenReport(ReportStream& s, platform::FileHandle file);
 // Hands every buffered byte to the system, looping on short and interrupted
 // writes. False when a write failed, now or before; the buffer is empty after.
 bool FlushReport(ReportStream& s);
-
-// Flushes when fewer than n bytes are free; returns where n bytes may be
-// placed. n is at most the capacity. Place them, then call CommitReport.
-[[gnu::always_inline]] inline unsigned char* ReserveReport(ReportStream& s, std::size_t n) {
-  if (s.capacity - s.used < n) [[unlikely]]
-    FlushReport(s);
-  return s.buffer + s.used;
-}
-
-// Takes the bytes placed from the reserved start up to end into the report.
-[[gnu::always_inline]] inline void CommitReport(ReportStream& s, unsigned char* end) {
-  s.used = static_cast<std::size_t>(end - s.buffer);
-}
 
 // Writes the bytes unchanged.
 void WriteBytes(ReportStream& s, const void* bytes, std::size_t n);

@@ -1,6 +1,7 @@
 #include "support/program.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <iconv.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -105,6 +106,12 @@ std::string Cp1251(std::string_view utf8) {
   return out;
 }
 
+std::string Lines(const std::vector<std::string>& utf8) {
+  std::string bytes;
+  for (const std::string& line : utf8) bytes += Cp1251(line) + "\r\n";
+  return bytes;
+}
+
 std::string ExpectedFailureReport(std::string_view class_name, std::string_view message, std::string_view actual) {
   static const std::regex head("^Exception [A-Za-z]+ in module [^ ]+ at ([0-9A-F]{8})\\.\r\n");
   std::cmatch match;
@@ -114,6 +121,14 @@ std::string ExpectedFailureReport(std::string_view class_name, std::string_view 
   if (!message.empty() && message.back() != '.') report += '.';
   report += "\r\n\r\n";
   return report;
+}
+
+void ExpectFailure(const RunResult& run, std::string_view class_name, std::string_view message) {
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.standard_output, "");
+  EXPECT_FALSE(run.standard_error.empty());
+  EXPECT_EQ(run.standard_error, ExpectedFailureReport(class_name, message, run.standard_error))
+      << "standard error: " << run.standard_error;
 }
 
 }  // namespace fsm::testing

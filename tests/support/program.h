@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/byte_string.h"
+
 namespace fsm::testing {
 
 // A fresh directory under the system's temporary directory, removed with
@@ -45,9 +47,21 @@ void WriteFile(const std::string& path, std::string_view bytes);
 // The Windows-1251 bytes of a UTF-8 text.
 std::string Cp1251(std::string_view utf8);
 
+// The lines joined, each with CR LF, as Windows-1251.
+std::string Lines(const std::vector<std::string>& utf8);
+
+// The bytes of s as the program's byte string; s must outlive it.
+inline ByteString Bytes(const std::string& s) {
+  return ByteString{reinterpret_cast<const unsigned char*>(s.data()), static_cast<std::int32_t>(s.size())};
+}
+
 // The failure report the program writes for this class and message, with
 // the code offset taken from the actual report (it depends on the build);
 // empty when actual does not start like a failure report at all.
 std::string ExpectedFailureReport(std::string_view class_name, std::string_view message, std::string_view actual);
+
+// Expects a failed run: exit code 1, nothing on standard output, and exactly
+// the failure report of this class and message on standard error.
+void ExpectFailure(const RunResult& run, std::string_view class_name, std::string_view message);
 
 }  // namespace fsm::testing
