@@ -1,4 +1,6 @@
-// The platform layer on POSIX systems.
+// The platform layer on POSIX systems: files, errors and standard error.
+// What names the running program and its image stands in a file of its own
+// per system (platform_linux.cc).
 //
 // Error codes are errno values, grouped into the four named messages as the
 // report's readers know them from the program's other platform: a missing
@@ -10,12 +12,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 
 #include "platform/platform.h"
-
-extern "C" const char __ehdr_start;  // the ELF header: the first byte of the image
 
 namespace platform {
 
@@ -105,17 +104,6 @@ std::string FileErrorMessage(int error) {
 }
 
 int NoProgressError() { return EIO; }
-
-std::string ExecutableName() {
-  char path[PATH_MAX + 1];
-  ssize_t n = ::readlink("/proc/self/exe", path, PATH_MAX);
-  if (n <= 0) return "fsm-explain";
-  std::string full(path, static_cast<std::size_t>(n));
-  std::size_t slash = full.rfind('/');
-  return slash == std::string::npos ? full : full.substr(slash + 1);
-}
-
-std::uintptr_t ImageBase() { return reinterpret_cast<std::uintptr_t>(&__ehdr_start); }
 
 void WriteStandardError(const char* bytes, std::size_t n) {
   while (n > 0) {
