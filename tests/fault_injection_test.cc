@@ -156,12 +156,6 @@ struct Sample {
   int last_fault;              // faults at writes 1..last_fault; 0 for every write
 };
 
-std::string Repeat(std::string_view piece, std::size_t times) {
-  std::string s;
-  for (std::size_t i = 0; i < times; ++i) s += piece;
-  return s;
-}
-
 // 200 different bytes, twice over: 400 bytes, the longest pattern, and a
 // grid of 200 row pairs of 2007-byte lines, three times what the buffer holds.
 std::string WidePattern() {
