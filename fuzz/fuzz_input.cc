@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,21 +60,6 @@ std::string ReadWhole(const char* name) {
   for (ssize_t got; (got = ::read(fd, block, sizeof block)) > 0;) bytes.append(block, static_cast<std::size_t>(got));
   ::close(fd);
   return bytes;
-}
-
-// Back to the state of a fresh process, but for the report's buffer, which
-// the stream keeps and reuses.
-void ResetProgram() {
-  std::memset(&fsm::PatternAlphabet, 0, sizeof fsm::PatternAlphabet);
-  std::memset(&fsm::Transitions, 0, sizeof fsm::Transitions);
-  std::free(const_cast<unsigned char*>(fsm::T.bytes));
-  std::free(const_cast<unsigned char*>(fsm::P.bytes));
-  fsm::T = fsm::ByteString{};
-  fsm::P = fsm::ByteString{};
-  fsm::Input = fsm::InputReader{};
-  fsm::Report.file = platform::NoFile;
-  fsm::Report.used = 0;
-  fsm::Report.error = 0;
 }
 
 std::string_view View(const fsm::ByteString& s) {
@@ -186,7 +170,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   WriteWhole("input.txt", data, size);
-  ResetProgram();
+  fsm::ResetRun();
 
   bool failed = false;
   RunFailure failure{};
@@ -200,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string output = ReadWhole("output.txt");
   const std::string T(View(fsm::T));
   const std::string P(View(fsm::P));
-  ResetProgram();
+  fsm::ResetRun();
 
   // T and P by the line rules; after a byte 26 in line 1, P may be empty or line 2.
   const Lines naive = NaiveLines({reinterpret_cast<const char*>(data), size});
