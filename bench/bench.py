@@ -93,19 +93,34 @@ def remove(*paths):
 PIN = []
 
 
+class Times:
+    """One run: wall time, and the user and system CPU time of the process
+    (all its threads), from the kernel's accounting of the finished child."""
+
+    def __init__(self, wall, user, system):
+        self.wall, self.user, self.system = wall, user, system
+
+    @property
+    def cpu(self):
+        return self.user + self.system
+
+
 def timed(argv, cwd, stdout_path=None):
-    """Wall time of one run, the opening of its output file included."""
+    """The times of one run, the opening of its output file included."""
     argv = PIN + argv
-    start = time.perf_counter()
-    if stdout_path is None:
-        rc = subprocess.call(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    else:
-        with open(stdout_path, "wb") as out:
-            rc = subprocess.call(argv, cwd=cwd, stdout=out, stderr=subprocess.DEVNULL)
-    elapsed = time.perf_counter() - start
-    if rc != 0:
-        sys.exit(f"{argv[0]} failed with exit code {rc} in {cwd}")
-    return elapsed
+    out = open(stdout_path, "wb") if stdout_path is not None else subprocess.DEVNULL
+    try:
+        start = time.perf_counter()
+        child = subprocess.Popen(argv, cwd=cwd, stdout=out, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        elapsed = time.perf_counter() - start
+        child.returncode = os.waitstatus_to_exitcode(status)
+    finally:
+        if stdout_path is not None:
+            out.close()
+    if child.returncode != 0:
+        sys.exit(f"{argv[0]} failed with exit code {child.returncode} in {cwd}")
+    return Times(elapsed, usage.ru_utime, usage.ru_stime)
 
 
 def peak_rss_kib(program, cwd):
@@ -119,20 +134,33 @@ def peak_rss_kib(program, cwd):
     return kib
 
 
-def side_by_side(program, cwd, rounds, settle):
-    """Alternates the program and cat; returns their lists of times."""
+def side_by_side(program, cwd, rounds, settle, baseline=None):
+    """Alternates the program and cat, and the baseline program after them
+    when there is one; returns their lists of Times."""
     output = os.path.join(cwd, "output.txt")
     copy = os.path.join(cwd, "copy.txt")
-    prog_times, cat_times = [], []
+    runs = {"program": [], "cat": [], "baseline": []}
     for _ in range(rounds):
         remove(output, copy)
         settle()
-        prog_times.append(timed([program], cwd))
+        runs["program"].append(timed([program], cwd))
         remove(copy)
         settle()
-        cat_times.append(timed(["cat", "output.txt"], cwd, copy))
+        runs["cat"].append(timed(["cat", "output.txt"], cwd, copy))
+        if baseline is not None:
+            remove(output, copy)
+            settle()
+            runs["baseline"].append(timed([baseline], cwd))
     remove(copy)
-    return prog_times, cat_times
+    return runs
+
+
+def median(runs, what="wall"):
+    return statistics.median(getattr(r, what) for r in runs)
+
+
+def fastest(runs):
+    return min(r.wall for r in runs)
 
 
 def warm_up(program, cwd):
@@ -149,10 +177,13 @@ def ms(seconds):
     return f"{seconds * 1e3:9.1f}"
 
 
-def bench_texts(program, cwd, sizes, rounds, settle):
+def bench_texts(program, cwd, sizes, rounds, settle, baseline=None):
     print(f"Trace: pattern {PATTERN.decode()}, text over {FILLER.decode()} with planted and overlapping occurrences")
-    print(f"{'T MiB':>5} {'report MB':>9} | {'prog med':>9} {'prog min':>9} {'cat med':>9} {'cat min':>9} ms |"
-          f" {'ratio med':>9} {'ratio min':>9} | {'MB/s':>6} {'ns/byte':>7} | {'RSS-input MiB':>13}")
+    print("Times in ms: wall median and fastest, then user and system CPU medians (all threads);"
+          " ratios program / cat of the wall medians and of the fastest runs")
+    print(f"{'T MiB':>5} {'report MB':>9} | {'prog med':>8} {'min':>7} {'user':>6} {'sys':>6} |"
+          f" {'cat med':>8} {'min':>7} {'user':>6} {'sys':>6} | {'ratio med':>9} {'min':>6} |"
+          f" {'MB/s':>5} {'ns/byte':>7} | {'RSS-input MiB':>13}")
     for size in sizes:
         text = make_text(size * MiB, seed=size)
         data = text + b"\r\n" + PATTERN + b"\r\n"
@@ -163,12 +194,19 @@ def bench_texts(program, cwd, sizes, rounds, settle):
         warm_up(program, cwd)
         rss = peak_rss_kib(program, cwd) * 1024 - len(data)
         report_bytes = os.path.getsize(os.path.join(cwd, "output.txt"))
-        prog, cat = side_by_side(program, cwd, rounds, settle)
-        pm, pn = statistics.median(prog), min(prog)
-        cm, cn = statistics.median(cat), min(cat)
-        print(f"{size:5d} {report_bytes / 1e6:9.1f} | {ms(pm)} {ms(pn)} {ms(cm)} {ms(cn)}    |"
-              f" {pm / cm:9.3f} {pn / cn:9.3f} | {report_bytes / pm / 1e6:6.0f} {pm / (size * MiB) * 1e9:7.2f} |"
-              f" {rss / MiB:13.2f}")
+        runs = side_by_side(program, cwd, rounds, settle, baseline)
+        prog, cat = runs["program"], runs["cat"]
+        pm, pn, cm, cn = median(prog), fastest(prog), median(cat), fastest(cat)
+        print(f"{size:5d} {report_bytes / 1e6:9.1f} | {pm * 1e3:8.1f} {pn * 1e3:7.1f} {median(prog, 'user') * 1e3:6.0f}"
+              f" {median(prog, 'system') * 1e3:6.0f} | {cm * 1e3:8.1f} {cn * 1e3:7.1f} {median(cat, 'user') * 1e3:6.0f}"
+              f" {median(cat, 'system') * 1e3:6.0f} | {pm / cm:9.3f} {pn / cn:6.3f} |"
+              f" {report_bytes / pm / 1e6:5.0f} {pm / (size * MiB) * 1e9:7.2f} | {rss / MiB:13.2f}")
+        if baseline is not None:
+            base = runs["baseline"]
+            print(f"{'':5} {'baseline':>9} | {median(base) * 1e3:8.1f} {fastest(base) * 1e3:7.1f}"
+                  f" {median(base, 'user') * 1e3:6.0f} {median(base, 'system') * 1e3:6.0f} |"
+                  f" CPU program / baseline {median(prog, 'cpu') / median(base, 'cpu'):.3f},"
+                  f" wall {pm / median(base):.3f}, baseline / cat {median(base) / cm:.3f}")
         remove(os.path.join(cwd, "output.txt"), input_path)
         settle()
 
@@ -190,11 +228,12 @@ def bench_construction(program, cwd, rounds, settle):
         for _ in range(3):
             warm_up(program, cwd)
         report_bytes = os.path.getsize(os.path.join(cwd, "output.txt"))
-        prog, cat = side_by_side(program, cwd, rounds, settle)
-        pm, cm = statistics.median(prog), statistics.median(cat)
+        runs = side_by_side(program, cwd, rounds, settle)
+        prog, cat = runs["program"], runs["cat"]
+        pm, cm = median(prog), median(cat)
         results.append((name, pattern, pm, cm))
-        print(f"{name:>28} {len(set(pattern)):4d} {report_bytes / 1e3:8.1f} | {pm * 1e3:8.2f} {min(prog) * 1e3:8.2f}"
-              f" {cm * 1e3:8.2f} {min(cat) * 1e3:8.2f}    | {pm / cm:9.3f}")
+        print(f"{name:>28} {len(set(pattern)):4d} {report_bytes / 1e3:8.1f} | {pm * 1e3:8.2f} {fastest(prog) * 1e3:8.2f}"
+              f" {cm * 1e3:8.2f} {fastest(cat) * 1e3:8.2f}    | {pm / cm:9.3f}")
     remove(os.path.join(cwd, "output.txt"), input_path)
     base_prog = min(r[2] for r in results if not r[1])
     base_cat = min(r[3] for r in results if not r[1])
@@ -216,12 +255,13 @@ def bench_startup(program, cwd, rounds, settle):
             open(os.path.join(example, "expected-output.txt"), "rb") as expected:
         if made.read() != expected.read():
             sys.exit(f"{program} does not write the expected report of {example}")
-    prog, cat = side_by_side(program, cwd, rounds, settle)
-    pm, cm = statistics.median(prog), statistics.median(cat)
+    runs = side_by_side(program, cwd, rounds, settle)
+    prog, cat = runs["program"], runs["cat"]
+    pm, cm = median(prog), median(cat)
     print(f"{'runs':>5} | {'prog med':>8} {'prog min':>8} {'cat med':>8} {'cat min':>8} ms |"
           f" {'prog - cat med':>14} {'min':>6} ms | {'ratio med':>9}")
-    print(f"{rounds:5d} | {pm * 1e3:8.3f} {min(prog) * 1e3:8.3f} {cm * 1e3:8.3f} {min(cat) * 1e3:8.3f}    |"
-          f" {(pm - cm) * 1e3:14.3f} {(min(prog) - min(cat)) * 1e3:6.3f}    | {pm / cm:9.3f}")
+    print(f"{rounds:5d} | {pm * 1e3:8.3f} {fastest(prog) * 1e3:8.3f} {cm * 1e3:8.3f} {fastest(cat) * 1e3:8.3f}    |"
+          f" {(pm - cm) * 1e3:14.3f} {(fastest(prog) - fastest(cat)) * 1e3:6.3f}    | {pm / cm:9.3f}")
     remove(os.path.join(cwd, "output.txt"), os.path.join(cwd, "input.txt"))
 
 
@@ -233,14 +273,18 @@ def main():
                         help="a directory on the disk to work under (default /tmp)")
     parser.add_argument("--program", default=os.path.join(ROOT, "build", "fsm-explain"),
                         help="the fsm-explain to measure (default build/fsm-explain)")
+    parser.add_argument("--baseline", default=None,
+                        help="another fsm-explain (an earlier build) run in turn with the program and cat on the"
+                             " texts, for the CPU cost of the one against the other")
     parser.add_argument("--sizes", default="1,4,16,64", help="text sizes in MiB")
     parser.add_argument("--rounds", type=int, default=5, help="timed runs of each of the two, per size")
     parser.add_argument("--construction-rounds", type=int, default=30)
     parser.add_argument("--startup-rounds", type=int, default=200)
     parser.add_argument("--no-sync", action="store_true",
                         help="do not sync before each timed run on the disk")
-    parser.add_argument("--cpu", type=int, default=None,
-                        help="run the program and cat on this CPU (taskset), for steadier times on a busy machine")
+    parser.add_argument("--cpu", default=None,
+                        help="run the program and cat on these CPUs (a taskset list such as 2,3: the program"
+                             " writes its report from a second thread), for steadier times on a busy machine")
     parser.add_argument("--skip-texts", action="store_true")
     parser.add_argument("--skip-construction", action="store_true")
     parser.add_argument("--skip-startup", action="store_true")
@@ -249,13 +293,17 @@ def main():
     program = os.path.abspath(args.program)
     if not os.access(program, os.X_OK):
         sys.exit(f"no program at {program}: build it first (cmake -S . -B build && cmake --build build -j)")
+    baseline = os.path.abspath(args.baseline) if args.baseline else None
+    if baseline is not None and not os.access(baseline, os.X_OK):
+        sys.exit(f"no baseline program at {baseline}")
     sizes = [int(s) for s in args.sizes.split(",") if s]
     if args.cpu is not None:
-        PIN[:] = ["taskset", "-c", str(args.cpu)]
+        PIN[:] = ["taskset", "-c", args.cpu]
     places = {"shm": ["/dev/shm"], "disk": [args.disk_dir], "both": ["/dev/shm", args.disk_dir]}[args.fs]
 
     print(f"{time.strftime('%Y-%m-%d %H:%M %Z')}, nproc {os.cpu_count()}, program {program}"
-          + (f", pinned to CPU {args.cpu}" if args.cpu is not None else ""))
+          + (f", baseline {baseline}" if baseline else "")
+          + (f", pinned to CPUs {args.cpu}" if args.cpu is not None else ""))
     for place in places:
         cwd = os.path.join(place, f"fsm-bench-{os.getpid()}")
         os.makedirs(cwd)
@@ -267,7 +315,7 @@ def main():
               (", sync before each timed run" if on_disk and not args.no_sync else ""))
         try:
             if not args.skip_texts:
-                bench_texts(program, cwd, sizes, args.rounds, settle)
+                bench_texts(program, cwd, sizes, args.rounds, settle, baseline)
             if not args.skip_construction:
                 bench_construction(program, cwd, args.construction_rounds, settle)
             if not args.skip_startup:

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "automaton/automaton.h"
@@ -38,6 +40,7 @@ struct SeamState {
   int fault_at = 0;                // the write, 1-based, that the fault hits
   int error = 0;                   // the error code of a refused write
   std::size_t most_per_write = 0;  // a write takes at most this many bytes; 0 for all
+  bool slow_refusal = false;       // a refused write takes a while before it fails
   int calls = 0;
   bool failed = false;
   int calls_after_failure = 0;
@@ -74,6 +77,8 @@ std::int64_t FaultyWrite(platform::FileHandle file, const void* bytes, std::size
       case Fault::None:
         break;
       case Fault::Refused:
+        // A slow refusal lets the run go on meanwhile, wherever the write is made.
+        if (Seam.slow_refusal) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         Seam.failed = true;
         *error = Seam.error;
         return -1;
@@ -112,7 +117,7 @@ RunOutcome RunThroughSeam(const SeamState& plan) {
     Run();
   } catch (const RunFailure& failure) {
     outcome.failed = true;
-    outcome.failure = failure;
+    outcome.failure = FailureToReport(failure);
     ReleaseAfterFailure();
   }
   outcome.output = ReadFile("output.txt");
@@ -270,6 +275,69 @@ TEST(FaultInjection, FinalFlushFailureKeepsWhatWasTaken) {
   ASSERT_TRUE(part.failed);
   EXPECT_STREQ(part.failure.message, "I/O error 28");
   EXPECT_EQ(part.output, good.substr(0, good.size() / 2));
+}
+
+// A refused write and a byte 0 in T after it. The byte 0 is formatted while
+// the write of an earlier buffer is still failing, or after it failed; the
+// refused write is then the failure reported, exactly as for the same text
+// without the byte 0 (class, message and code offset), and output.txt holds
+// what was accepted before it. The write of the byte 0's own buffer is made
+// by the failure path, after the range failure, which then stays.
+TEST(FaultInjection, RefusedWriteBeforeAByteZeroInTCounts) {
+  const std::string P = "abcab";
+  const std::string clean_text = Repeat("abcabxabcabcababcabz", 2000);
+  std::string text = clean_text;
+  const std::size_t zero_at = 30000;  // 0-based; its line lies some buffers into the report
+  text[zero_at] = '\0';
+  const ReferenceRun expected = ReferenceOutput(text, P);
+  ASSERT_EQ(expected.failure_class, "ERangeError");
+  const std::size_t zero_line = expected.output.rfind("T[" + std::to_string(zero_at + 1) + "] = '");
+  ASSERT_NE(zero_line, std::string::npos);
+  const int zero_buffer = static_cast<int>(zero_line / ReportCapacity) + 1;
+  ASSERT_GE(zero_buffer, 3);
+
+  struct Row {
+    const char* name;
+    int refused;  // the write refused, 1-based; 0 for none
+    bool slow;
+    const char* class_name;
+  };
+  const Row rows[] = {
+      {"nothing refused", 0, false, "ERangeError"},
+      {"the buffer two before the byte 0's refused", zero_buffer - 2, false, "EInOutError"},
+      {"the buffer just before the byte 0's refused, slowly", zero_buffer - 1, true, "EInOutError"},
+      {"the byte 0's own buffer refused, by the failure path's flush", zero_buffer, false, "ERangeError"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SeamState plan;
+    if (row.refused != 0) {
+      plan.fault = Fault::Refused;
+      plan.fault_at = row.refused;
+      plan.error = ENOSPC;
+      plan.slow_refusal = row.slow;
+    }
+    RunOutcome run;
+    {
+      InputDirectory where(text + "\r\n" + P + "\r\n");
+      run = RunThroughSeam(plan);
+    }
+    ASSERT_TRUE(run.failed);
+    EXPECT_STREQ(run.failure.class_name, row.class_name);
+    EXPECT_EQ(Seam.calls_after_failure, 0) << "a write after the failure";
+    ASSERT_EQ(run.output.size(), Seam.accepted);
+    const std::size_t kept = row.refused == 0 ? expected.output.size() : (row.refused - 1) * ReportCapacity;
+    EXPECT_TRUE(run.output == expected.output.substr(0, kept))
+        << "output.txt holds " << run.output.size() << " bytes, not " << kept;
+    if (std::string_view(row.class_name) == "EInOutError") {
+      InputDirectory where(clean_text + "\r\n" + P + "\r\n");
+      const RunOutcome without_zero = RunThroughSeam(plan);
+      ASSERT_TRUE(without_zero.failed);
+      EXPECT_STREQ(run.failure.message, "I/O error 28");
+      EXPECT_STREQ(run.failure.message, without_zero.failure.message);
+      EXPECT_EQ(run.failure.offset, without_zero.failure.offset);
+    }
+  }
 }
 
 // The process itself: a refused write ends it with exit code 1 and the

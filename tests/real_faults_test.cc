@@ -5,14 +5,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "support/program.h"
+#include "support/reference.h"
 
 namespace fsm::testing {
 namespace {
@@ -46,6 +50,111 @@ TEST(RealFaults, FullDisk) {
     RunResult run = RunIn(dir);
     ExpectFailure(run, c.class_name, c.message);
     EXPECT_TRUE(fs::is_symlink(dir.File("output.txt")));
+  }
+}
+
+// A disk of its own for a test: an ext4 file system made with mkfs.ext4 in
+// an image file and mounted on a fresh directory through a loop device,
+// unmounted when it goes. Only root can mount one, and only where the system
+// has loop devices; unavailable says why not, and is empty when it is there.
+struct SmallDisk {
+  explicit SmallDisk(std::size_t size) {
+    if (::geteuid() != 0) {
+      unavailable = "the tests do not run as root";
+      return;
+    }
+    const std::string image = image_dir.File("disk.img");
+    if (::truncate(WriteEmpty(image).c_str(), static_cast<off_t>(size)) != 0) {
+      unavailable = "no image file";
+      return;
+    }
+    if (std::system(("mkfs.ext4 -q -F -m 0 '" + image + "' >/dev/null 2>&1").c_str()) != 0) {
+      unavailable = "mkfs.ext4 failed or is not installed";
+      return;
+    }
+    if (std::system(("mount -o loop '" + image + "' '" + place.path + "' >/dev/null 2>&1").c_str()) != 0) {
+      unavailable = "mount -o loop failed (no loop devices?)";
+      return;
+    }
+    mounted = true;
+  }
+  ~SmallDisk() {
+    if (mounted && std::system(("umount '" + place.path + "' >/dev/null 2>&1").c_str()) != 0)
+      std::system(("umount -l '" + place.path + "' >/dev/null 2>&1").c_str());
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  static std::string WriteEmpty(const std::string& path) {
+    WriteFile(path, "");
+    return path;
+  }
+  // Bytes still free for a file.
+  std::uint64_t Free() const {
+    struct statvfs info;
+    return ::statvfs(place.path.c_str(), &info) == 0 ? std::uint64_t{info.f_bavail} * info.f_frsize : 0;
+  }
+
+  TempDir image_dir;
+  TempDir place;  // the file system's root once mounted
+  bool mounted = false;
+  std::string unavailable;
+};
+
+// Bytes the file system holds for a file beyond its size rounded up to
+// whole blocks: room reserved past its end, and the blocks of its extent tree.
+std::int64_t RoomPastTheEnd(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return -1;
+  const std::int64_t blocks_of_size = (info.st_size + info.st_blksize - 1) / info.st_blksize * info.st_blksize;
+  return std::int64_t{info.st_blocks} * 512 - blocks_of_size;
+}
+
+// On a disk the report's room is reserved ahead of its writes, many
+// megabytes at a time; whatever way the run ends, output.txt holds exactly
+// the report's bytes, or the prefix the disk took, and no reserved room is
+// left past its end. On a full disk the run fails with a full disk's error
+// and the disk is full: no reserved room kept the report from it.
+TEST(RealFaults, DiskWithRoomReservedAhead) {
+  // Room for two steps of the reservation, and less than the report of the long text.
+  SmallDisk disk(std::size_t{64} << 20);
+  if (!disk.unavailable.empty()) GTEST_SKIP() << "skipped: no disk of its own can be mounted: " << disk.unavailable;
+  const std::string P = "abcab";
+  const std::string text = Repeat("abcabxabcabcababcabz", 5000);  // a report of some 3.5 MB
+  std::string zero_text = text;
+  zero_text[90000] = '\0';
+  const std::string long_text = Repeat("abcabxabcabcababcabz", 100000);  // some 70 MB: more than the disk holds
+  struct Case {
+    const char* name;
+    const std::string& T;
+    bool fills_the_disk;
+  };
+  const Case cases[] = {
+      {"complete run", text, false},
+      {"byte 0 in T after several buffers", zero_text, false},
+      {"the disk fills up", long_text, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(disk.place.File("input.txt"), c.T + "\r\n" + P + "\r\n");
+    const RunResult run = RunIn(disk.place);
+    const ReferenceRun expected = ReferenceOutput(c.T, P);
+    if (c.fills_the_disk) {
+      ExpectFailure(run, "EInOutError", "I/O error 28");
+      EXPECT_GT(run.output.size(), std::size_t{32} << 20);
+      EXPECT_TRUE(expected.output.starts_with(run.output)) << "output.txt is no prefix of the report";
+      EXPECT_LT(disk.Free(), std::uint64_t{1} << 20) << "the disk is not full";
+    } else if (expected.exit_code == 0) {
+      EXPECT_EQ(run.exit_code, 0);
+      EXPECT_EQ(run.standard_error, "");
+      EXPECT_TRUE(run.output == expected.output);
+    } else {
+      ExpectFailure(run, expected.failure_class, expected.message);
+      EXPECT_TRUE(run.output == expected.output);
+    }
+    EXPECT_LT(RoomPastTheEnd(disk.place.File("output.txt")), 64 << 10);
+    std::filesystem::remove(disk.place.File("output.txt"));
+    std::filesystem::remove(disk.place.File("input.txt"));
   }
 }
 

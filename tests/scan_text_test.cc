@@ -148,9 +148,10 @@ TEST_F(ScanTextTest, FailedWriteEndsTheScan) {
                                               "T[9] = 'b', f[1, 'b'] = 2, мы попали в состояние 2, следовательно "
                                               "образец входит в текст с позиции 8.",
                                           });
-  // A buffer of one line's room hands over line by line.
+  // A buffer smaller than a line hands over whole buffers of 64 bytes, in
+  // the middle of lines as well as between them.
   const int calls = ExpectEveryRefusedWriteEndsTheStage(
-      full, 160, [] { Build("ab"); }, [&] { ScanText(Bytes(text), Transitions, 2); });
+      full, 64, [] { Build("ab"); }, [&] { ScanText(Bytes(text), Transitions, 2); });
   EXPECT_GT(calls, 3);
 }
 

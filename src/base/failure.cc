@@ -11,7 +11,7 @@ namespace {
 
 // The offset of the caller's call instruction: one byte before the return
 // address, so that a call that ends its routine still names that routine.
-[[gnu::always_inline]] inline std::uint32_t OffsetOf(void* return_address) {
+[[gnu::always_inline]] inline std::uint32_t OffsetOf(const void* return_address) {
   auto address = reinterpret_cast<std::uintptr_t>(return_address) - 1;
   return static_cast<std::uint32_t>(address - platform::ImageBase());
 }
@@ -24,10 +24,13 @@ namespace {
 
 }  // namespace
 
-void RaiseInOutError(int error) {
-  std::uint32_t offset = OffsetOf(__builtin_return_address(0));
-  Raise("EInOutError", platform::FileErrorMessage(error).c_str(), offset);
+RunFailure InOutFailureAt(int error, const void* return_address) {
+  RunFailure failure{"EInOutError", {}, OffsetOf(return_address)};
+  std::strncpy(failure.message, platform::FileErrorMessage(error).c_str(), sizeof failure.message - 1);
+  return failure;
 }
+
+void RaiseInOutError(int error) { throw InOutFailureAt(error, __builtin_return_address(0)); }
 
 void RaiseOutOfMemory() { Raise("EOutOfMemory", "Out of memory", OffsetOf(__builtin_return_address(0))); }
 

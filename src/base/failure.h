@@ -21,6 +21,9 @@ struct RunFailure {
 
 // A file operation or write failed with the platform's error code.
 [[noreturn, gnu::noinline]] void RaiseInOutError(int error);
+// The failure RaiseInOutError raises, as if the check had been made by the
+// call that returns to return_address.
+RunFailure InOutFailureAt(int error, const void* return_address);
 // Memory for the input could not be obtained.
 [[noreturn, gnu::noinline]] void RaiseOutOfMemory();
 // An index lay outside its bounds.

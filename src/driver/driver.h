@@ -66,13 +66,18 @@ void ResetRun();
 // code page conversion; module is the executable's file name.
 std::string FormatFailureReport(const RunFailure& failure, const std::string& module);
 
+// The failure that a run which raised this one reports: a write to
+// output.txt handed to the system before it, and refused, comes first, as
+// the EInOutError its own I/O check raises. Every such write is made first.
+RunFailure FailureToReport(const RunFailure& raised);
+
 // After a failure: flushes what the report holds, so that every byte the
 // run wrote reaches output.txt, and closes whichever files are open. A
 // failure in here is not reported; the first failure is the one that counts.
 void ReleaseAfterFailure();
 
-// The failure path: releases the files, writes the failure report to standard
-// error and ends the process with exit code 1.
-[[noreturn]] void ReportFailure(const RunFailure& failure);
+// The failure path: writes the failure report of FailureToReport to
+// standard error, releases the files and ends the process with exit code 1.
+[[noreturn]] void ReportFailure(const RunFailure& raised);
 
 }  // namespace fsm

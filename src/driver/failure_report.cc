@@ -35,7 +35,13 @@ void ReleaseAfterFailure() {
   }
 }
 
-void ReportFailure(const RunFailure& failure) {
+RunFailure FailureToReport(const RunFailure& raised) {
+  SettleReport(Report);
+  return Report.error != 0 ? ReportWriteFailure(Report) : raised;
+}
+
+void ReportFailure(const RunFailure& raised) {
+  const RunFailure failure = FailureToReport(raised);
   if (Report.file != platform::NoFile) FlushReport(Report);
   std::string lines = platform::ToConsoleCodePage(FormatFailureReport(failure, platform::ExecutableName()));
   platform::WriteStandardError(lines.data(), lines.size());

@@ -28,7 +28,8 @@ ByteString P;
 
 void EndRun() {
   // The last flush carries the end of the report: its failure is a failure.
-  if (!FlushReport(Report)) RaiseInOutError(Report.error);
+  FlushReport(Report);
+  CheckReport(Report);
   int error = 0;
   platform::FileHandle output = Report.file;
   Report.file = platform::NoFile;

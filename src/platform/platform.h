@@ -1,8 +1,10 @@
 // The few services of the operating system that the program uses: two files
-// opened by name in the working directory, raw reads and writes, the error
-// code of the last failed call, the program's own file name and load address,
-// and the standard error stream. Everything above this header is the same on
-// every platform; one implementation file per platform stands beside it.
+// opened by name in the working directory, raw reads and writes, room on the
+// disk reserved ahead of the writes, the error code of the last failed call,
+// the program's own file name and load address, the standard error stream,
+// and a second thread where the system has one. Everything above this header
+// is the same on every platform; one implementation file per platform stands
+// beside it, and one for threads or their absence.
 #pragma once
 
 #include <cstddef>
@@ -58,5 +60,40 @@ void WriteStandardError(const char* bytes, std::size_t n);
 // Converts text from the system's ANSI code page to its OEM code page for the
 // console; the identity where the two are one.
 std::string ToConsoleCodePage(const std::string& text);
+
+// Room on the disk reserved ahead for a file's bytes, so that the file
+// system finds the blocks of later writes already allocated.
+enum class Reservation {
+  Made,         // the room is the file's now
+  NoSpace,      // the disk is too full; part of the room may have been taken
+  Unsupported,  // not here: the file is no plain file on a disk that reserves
+};
+
+// Reserves the room for the file's bytes from offset to offset + length
+// without changing the file's size. Skipped (Unsupported) where the file
+// system keeps its files in memory, where reserving would only take that
+// memory early.
+Reservation ReserveSpace(FileHandle file, std::int64_t offset, std::int64_t length);
+
+// Gives back all room the file holds past its end.
+void ReleaseSpace(FileHandle file);
+
+// A thread of the program's own beside the one that runs main.
+struct Thread;
+
+// Starts run(context) on a new thread. nullptr where no thread can be had:
+// the system refuses one, or the build has none (the program then does all
+// its work in the calling thread).
+Thread* StartThread(void (*run)(void* context), void* context);
+
+// Waits until the thread's run has returned, then frees the thread.
+void JoinThread(Thread* thread);
+
+// A short pause for a thread that waits for another by looking at memory.
+inline void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 }  // namespace platform

@@ -42,4 +42,7 @@ std::string ExecutableName() { return "fsm-explain"; }
 
 std::uintptr_t ImageBase() { return CodeSectionStart(); }
 
+// The module's files live in memory.
+Reservation ReserveSpace(FileHandle, std::int64_t, std::int64_t) { return Reservation::Unsupported; }
+
 }  // namespace platform

@@ -74,6 +74,14 @@ std::int64_t WriteSome(FileHandle file, const void* bytes, std::size_t n, int* e
 
 bool IsInterrupted(int error) { return error == EINTR; }
 
+// Cutting a file to the size it has frees the blocks reserved past its end.
+void ReleaseSpace(FileHandle file) {
+  struct stat info;
+  if (::fstat(static_cast<int>(file), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  while (::ftruncate(static_cast<int>(file), info.st_size) != 0 && errno == EINTR) {
+  }
+}
+
 bool Close(FileHandle file, int* error) {
   // After an interrupted close the descriptor is gone on Linux: never retry.
   if (::close(static_cast<int>(file)) == 0 || errno == EINTR) return true;

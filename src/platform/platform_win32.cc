@@ -79,6 +79,22 @@ std::int64_t WriteSome(FileHandle file, const void* bytes, std::size_t n, int* e
   return put;
 }
 
+// The allocation size of a file is the room on the disk it holds, which may
+// run past its end; the file's size stays as it is.
+Reservation ReserveSpace(FileHandle file, std::int64_t offset, std::int64_t length) {
+  FILE_ALLOCATION_INFO room;
+  room.AllocationSize.QuadPart = offset + length;
+  if (::GetFileType(ToHandle(file)) != FILE_TYPE_DISK) return Reservation::Unsupported;
+  if (::SetFileInformationByHandle(ToHandle(file), FileAllocationInfo, &room, sizeof room)) return Reservation::Made;
+  return ::GetLastError() == ERROR_DISK_FULL ? Reservation::NoSpace : Reservation::Unsupported;
+}
+
+void ReleaseSpace(FileHandle file) {
+  FILE_ALLOCATION_INFO room;
+  if (!::GetFileSizeEx(ToHandle(file), &room.AllocationSize)) return;
+  ::SetFileInformationByHandle(ToHandle(file), FileAllocationInfo, &room, sizeof room);
+}
+
 // Windows has no interrupted calls.
 bool IsInterrupted(int) { return false; }
 

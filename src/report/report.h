@@ -2,10 +2,16 @@
 // write the report's sections after the heading, the description of the
 // automaton with its transition table, and the trace of the automaton over T.
 //
-// Writes are buffered. A failed write to the system leaves a sticky error
-// holding the system's code; from then on nothing more reaches the file, and
-// the next I/O check (CheckReport) raises EInOutError with that code. So the
-// file holds exactly the bytes the system accepted before the failure.
+// Writes are buffered, and full buffers are handed to the system while the
+// report goes on, so a write may still be under way when the call that
+// handed it over has returned. A failed write leaves a sticky error holding
+// the system's code, once the stream has learnt of it; from then on nothing
+// more reaches the file, and the next I/O check (CheckReport) raises
+// EInOutError with that code and the code offset of the call that handed
+// the refused bytes over. So the file holds exactly the bytes the system
+// accepted before the failure. Where the run ends for another reason,
+// SettleReport first makes every write handed over so far, so that a
+// refused one among them is the failure reported.
 //
 // The buffer belongs to the stream alone. A writer that puts its bytes
 // together in place (a grid row, trace lines) asks for room with
@@ -34,7 +40,7 @@ struct ReportBuffer;
 struct ReportStream {
   platform::FileHandle file = platform::NoFile;
   WriteFunction write = platform::WriteSome;
-  int error = 0;                   // the code of the first failed write; 0 while all succeeded
+  int error = 0;                   // the code of the first failed write known; 0 while none is
   ReportBuffer* buffer = nullptr;  // allocated when the stream is opened
 };
 
@@ -59,8 +65,18 @@ void OpenReport(ReportStream& s, platform::FileHandle file, std::size_t capacity
 void ResetReport(ReportStream& s);
 
 // Hands every buffered byte to the system, looping on short and interrupted
-// writes. False when a write failed, now or before; the buffer is empty after.
+// writes, and waits until all are written; gives back any disk space held
+// past the file's end. False when a write failed, now or before; the buffer
+// is empty after.
 bool FlushReport(ReportStream& s);
+
+// Waits until every write handed to the system so far has been made; the
+// sticky error then holds the failure of any of them.
+void SettleReport(ReportStream& s);
+
+// The failure the I/O check raises for the stream's error.
+RunFailure ReportWriteFailure(const ReportStream& s);
+[[noreturn, gnu::noinline]] void RaiseWriteFailure(const ReportStream& s);
 
 // A stretch of the buffer that a writer fills in place: every byte from begin
 // up to end may be stored to.
@@ -70,12 +86,12 @@ struct ReportRoom {
 };
 
 // Room for n bytes, n <= LargestReservation, after the bytes already in the
-// report; the buffered bytes go to the system first when fewer than n are
-// free. Nothing stored there is part of the report until it is committed.
+// report. Nothing stored there is part of the report until it is committed.
 ReportRoom ReserveReport(ReportStream& s, std::size_t n);
 
 // Makes the bytes from the last room's begin up to end part of the report;
-// end lies within that room, and the room is used up.
+// end lies within that room, and the room is used up. A full buffer goes to
+// the system here.
 void CommitReport(ReportStream& s, const unsigned char* end);
 
 // Writes the bytes unchanged.
@@ -92,7 +108,7 @@ void WriteLineEnd(ReportStream& s);
 // The I/O check: EInOutError with the failed write's code, if there was one.
 [[gnu::always_inline]] inline void CheckReport(const ReportStream& s) {
   if (s.error != 0) [[unlikely]]
-    RaiseInOutError(s.error);
+    RaiseWriteFailure(s);
 }
 
 // A line of its own: the text and a line end, then the I/O check.

@@ -183,7 +183,7 @@ void ScanText(const ByteString& T, const TransitionTable& f, std::int32_t m) {
   const auto check = [&](unsigned char* end) {
     if (Report.error != 0) [[unlikely]] {
       CommitReport(Report, end);
-      RaiseInOutError(Report.error);
+      RaiseWriteFailure(Report);
     }
   };
 

@@ -60,10 +60,12 @@ struct ReportCapture {
 // Runs a stage through a buffer of the given capacity, first with every
 // write accepted: what it writes, and what is left in the buffer, must be
 // full. Then once for each write call the stage made, the k-th refused with
-// ENOSPC: the stage must end with EInOutError and that code's message, no
-// call may follow the refused one, and the sink must hold exactly what the
-// first k - 1 calls took before. prepare resets and fills what the stage
-// reads, before each run. Returns the number of write calls tried.
+// ENOSPC: the stage, or at the latest the flush and I/O check that end the
+// report after it (a write may still be under way when a stage returns),
+// must end with EInOutError and that code's message, no call may follow
+// the refused one, and the sink must hold exactly what the first k - 1
+// calls took before. prepare resets and fills what the stage reads, before
+// each run. Returns the number of write calls tried.
 template <typename Prepare, typename Stage>
 int ExpectEveryRefusedWriteEndsTheStage(const std::string& full, std::size_t capacity, Prepare prepare, Stage stage) {
   constexpr int NoSpace = 28;
@@ -73,8 +75,8 @@ int ExpectEveryRefusedWriteEndsTheStage(const std::string& full, std::size_t cap
     prepare();
     ReportCapture capture(capacity);
     stage();
-    taken = Sink.taken;
     EXPECT_TRUE(capture.Written() == full) << "the stage wrote " << Sink.bytes.size() << " bytes, not " << full.size();
+    taken = Sink.taken;
   }
   const int calls = static_cast<int>(taken.size());
   for (int k = 1; k <= calls; ++k) {
@@ -85,7 +87,9 @@ int ExpectEveryRefusedWriteEndsTheStage(const std::string& full, std::size_t cap
     Sink.fail_error = NoSpace;
     try {
       stage();
-      ADD_FAILURE() << "the stage returned";
+      FlushReport(Report);
+      CheckReport(Report);
+      ADD_FAILURE() << "the stage and the report's end passed";
     } catch (const RunFailure& failure) {
       EXPECT_STREQ(failure.class_name, "EInOutError");
       EXPECT_EQ(std::string(failure.message), platform::FileErrorMessage(NoSpace));

@@ -1,0 +1,13 @@
+// A build without threads (the WebAssembly module, or FSM_WRITER_THREAD off):
+// no thread can ever be had, and whoever asks does the work itself.
+#include "platform/platform.h"
+
+namespace platform {
+
+struct Thread {};
+
+Thread* StartThread(void (*)(void*), void*) { return nullptr; }
+
+void JoinThread(Thread*) {}
+
+}  // namespace platform
