@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,22 +89,30 @@ TEST(EndToEnd, PatternOf401BytesFailsAfterTheHeading) {
   EXPECT_EQ(run.output, Heading(P, "aaa"));
 }
 
-// The code offset of a failure report names the routine whose check failed.
+// The code offset of a failure report names the routine whose check failed;
+// for a refused write, the routine that wrote the refused bytes (output.txt
+// on a device that is always full), whichever check found the refusal.
 TEST(EndToEnd, FailureOffsetLiesInTheDetectingRoutine) {
   if (std::system("command -v addr2line >/dev/null 2>&1") != 0) GTEST_SKIP() << "addr2line is not installed";
   struct Row {
     const char* name;
     std::string input;
     const char* routine;
+    bool full_disk;
   };
   const Row rows[] = {
-      {"byte 0 in P", std::string("abc\r\na\0b\r\n", 10), "MarkAlphabet"},
-      {"byte 0 in T", std::string("a\0b\r\nab\r\n", 9), "ScanText"},
-      {"pattern of 401 bytes", "abc\r\n" + std::string(401, 'a') + "\r\n", "BuildTransitionTable"},
+      {"byte 0 in P", std::string("abc\r\na\0b\r\n", 10), "MarkAlphabet", false},
+      {"byte 0 in T", std::string("a\0b\r\nab\r\n", 9), "ScanText", false},
+      {"pattern of 401 bytes", "abc\r\n" + std::string(401, 'a') + "\r\n", "BuildTransitionTable", false},
+      {"a heading longer than a buffer on a full disk", Repeat("ab", 200000) + "\r\nab\r\n", "WriteHeading", true},
+      {"the trace on a full disk", Repeat("ab", 20000) + "\r\nab\r\n", "ScanText", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    RunResult run = RunOn(row.input);
+    TempDir dir;
+    WriteFile(dir.File("input.txt"), row.input);
+    if (row.full_disk) std::filesystem::create_symlink("/dev/full", dir.File("output.txt"));
+    RunResult run = RunIn(dir);
     const std::string offset = FailureOffset(run.standard_error);
     ASSERT_FALSE(offset.empty()) << run.standard_error;
     // With debug information the innermost of the inlined checks comes first

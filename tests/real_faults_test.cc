@@ -265,6 +265,42 @@ TEST(RealFaults, PermissionsOfAnUnprivilegedUser) {
   }
 }
 
+// A system that gives the run no second thread (one process at most for
+// its user, so that no thread can start): the report is written all the
+// same, whole, or up to the unfinished line of a byte 0 in the text.
+TEST(RealFaults, NoThreadToBeHad) {
+#ifdef FSM_SANITIZE
+  GTEST_SKIP() << "skipped in a sanitizer build: its runtime needs threads of its own";
+#endif
+  if (std::string why = UnprivilegedRunsUnavailable(); !why.empty())
+    GTEST_SKIP() << "skipped: root starts threads whatever its limit, and no run as another user is possible: " << why;
+  const std::string P = "abcab";
+  const std::string text = Repeat("abcabxabcabcababcabz", 5000);  // a report of many buffers
+  std::string zero_text = text;
+  zero_text[90000] = '\0';
+  struct Case {
+    const char* name;
+    const std::string& T;
+  };
+  const Case cases[] = {{"complete run", text}, {"byte 0 in T after many buffers", zero_text}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir.File("input.txt"), c.T + "\r\n" + P + "\r\n");
+    std::vector<std::string> prefix = {"prlimit", "--nproc=1"};
+    for (std::string& word : Unprivileged(dir)) prefix.push_back(word);
+    const RunResult run = RunIn(dir, prefix);
+    const ReferenceRun expected = ReferenceOutput(c.T, P);
+    if (expected.exit_code == 0) {
+      EXPECT_EQ(run.exit_code, 0);
+      EXPECT_EQ(run.standard_error, "");
+    } else {
+      ExpectFailure(run, expected.failure_class, expected.message);
+    }
+    EXPECT_TRUE(run.output == expected.output);
+  }
+}
+
 // Marks every descriptor above standard error close-on-exec, so that the
 // program starts with the three standard streams alone, whatever the test
 // runner left open.

@@ -49,7 +49,7 @@ constexpr std::int64_t ReservationStep = std::int64_t{32} << 20;
 
 // How many times a thread that waits for the other looks again before it
 // sleeps: some microseconds, a small part of the time a buffer takes.
-constexpr int SpinsBeforeSleep = 1 << 8;
+constexpr int SpinsBeforeSleep = 1 << 5;
 
 // Buffers start on a page of their own.
 constexpr std::size_t PageSize = 4096;

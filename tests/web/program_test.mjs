@@ -30,6 +30,9 @@ const inputs = [
     Uint8Array.from([...Array(256).keys()].filter((b) => ![0, 10, 13, 26].includes(b)).concat([13, 10, 0x61])),
   ],
   ['a byte 26 in line 1', latin1('ab\x1acd\r\nxy\r\n')],
+  // Reports of many of the stream's buffers, which the module writes in its one thread.
+  ['a report of many buffers', latin1(`${'abcabxabcabcababcabz'.repeat(10000)}\r\nabcab\r\n`)],
+  ['a byte 0 in T after many buffers', latin1(`${'abcabxabcabcababcabz'.repeat(5000)}\0abc\r\nabcab\r\n`)],
 ];
 
 test('the module writes what the console program writes, run after run', async () => {

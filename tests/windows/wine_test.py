@@ -414,6 +414,10 @@ class Suite:
             ("byte 0 in the text", self.same_as_linux(self.with_input(b"abab\0ab\r\nab\r\n"))),
             ("pattern of 401 bytes", self.same_as_linux(self.with_input(b"aaaa\r\n" + b"a" * 401 + b"\r\n"))),
             ("pattern of 400 bytes", self.same_as_linux(self.with_input(b"a" * 450 + b"\r\n" + b"a" * 400 + b"\r\n"))),
+            # Reports of many buffers, written while the run goes on, into room reserved ahead.
+            ("report of many buffers", self.same_as_linux(self.with_input(b"abcabxabcabcababcabz" * 10000 + b"\r\nabcab\r\n"))),
+            ("byte 0 in the text after many buffers",
+             self.same_as_linux(self.with_input(b"abcabxabcabcababcabz" * 5000 + b"\0abc\r\nabcab\r\n"))),
             ("input.txt held open for writing: I/O error 32", self.held_for_writing),
             ("read-only output.txt: File access denied", self.read_only_output),
             ("name with e-acute in the OEM code page",
