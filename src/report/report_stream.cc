@@ -48,7 +48,9 @@ constexpr std::size_t Slots = 3;
 constexpr std::int64_t ReservationStep = std::int64_t{32} << 20;
 
 // How many times a thread that waits for the other looks again before it
-// sleeps: some microseconds, a small part of the time a buffer takes.
+// sleeps: about a microsecond, against the tens that a buffer takes.
+// Longer spins took as long or longer: the two threads' processors may
+// share one core.
 constexpr int SpinsBeforeSleep = 1 << 5;
 
 // Buffers start on a page of their own.
