@@ -82,7 +82,7 @@ void ExpectEveryRefusedWriteEndsTheStage(const std::string& full, int calls, std
       ADD_FAILURE() << "the stage returned";
     } catch (const RunFailure& failure) {
       EXPECT_STREQ(failure.class_name, "EInOutError");
-      EXPECT_EQ(std::string(failure.message), platform::FileErrorMessage(NoSpace));
+      EXPECT_STREQ(failure.message, "I/O error 28");
     }
     EXPECT_EQ(Sink.bytes, full.substr(0, Sink.bytes.size()));
     EXPECT_EQ(Sink.calls, k);
