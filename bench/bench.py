@@ -12,6 +12,11 @@ that the run is the construction plus the table section; that run is set
 against `cat` of the output it made, and both against the same pair for an
 empty input (what starting a process costs).
 
+For the start-up, the program runs on examples/abab (four bytes of text, a
+report of 1 KB) side by side with `cat` of that report: with nothing to
+compute, the difference is what starting the program costs beyond starting
+any process.
+
     python3 bench/bench.py [--fs shm|disk|both] [--sizes 1,4,16,64] [--rounds 5]
 
 Only public tools: Python 3, cat, sync and /usr/bin/time (for the peak RSS,
@@ -200,6 +205,26 @@ def bench_construction(program, cwd, rounds, settle):
             print(f"{name:>28} | {(pm - base_prog) * 1e3:20.2f} {(cm - base_cat) * 1e3:18.2f}")
 
 
+def bench_startup(program, cwd, rounds, settle):
+    print()
+    print("Start-up: examples/abab, against cat of its report")
+    example = os.path.join(ROOT, "examples", "abab")
+    shutil.copy(os.path.join(example, "input.txt"), cwd)
+    for _ in range(3):
+        warm_up(program, cwd)
+    with open(os.path.join(cwd, "output.txt"), "rb") as made, \
+            open(os.path.join(example, "expected-output.txt"), "rb") as expected:
+        if made.read() != expected.read():
+            sys.exit(f"{program} does not write the expected report of {example}")
+    prog, cat = side_by_side(program, cwd, rounds, settle)
+    pm, cm = statistics.median(prog), statistics.median(cat)
+    print(f"{'runs':>5} | {'prog med':>8} {'prog min':>8} {'cat med':>8} {'cat min':>8} ms |"
+          f" {'prog - cat med':>14} {'min':>6} ms | {'ratio med':>9}")
+    print(f"{rounds:5d} | {pm * 1e3:8.3f} {min(prog) * 1e3:8.3f} {cm * 1e3:8.3f} {min(cat) * 1e3:8.3f}    |"
+          f" {(pm - cm) * 1e3:14.3f} {(min(prog) - min(cat)) * 1e3:6.3f}    | {pm / cm:9.3f}")
+    remove(os.path.join(cwd, "output.txt"), os.path.join(cwd, "input.txt"))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--fs", choices=["shm", "disk", "both"], default="both",
@@ -211,12 +236,14 @@ def main():
     parser.add_argument("--sizes", default="1,4,16,64", help="text sizes in MiB")
     parser.add_argument("--rounds", type=int, default=5, help="timed runs of each of the two, per size")
     parser.add_argument("--construction-rounds", type=int, default=30)
+    parser.add_argument("--startup-rounds", type=int, default=200)
     parser.add_argument("--no-sync", action="store_true",
                         help="do not sync before each timed run on the disk")
     parser.add_argument("--cpu", type=int, default=None,
                         help="run the program and cat on this CPU (taskset), for steadier times on a busy machine")
     parser.add_argument("--skip-texts", action="store_true")
     parser.add_argument("--skip-construction", action="store_true")
+    parser.add_argument("--skip-startup", action="store_true")
     args = parser.parse_args()
 
     program = os.path.abspath(args.program)
@@ -243,6 +270,8 @@ def main():
                 bench_texts(program, cwd, sizes, args.rounds, settle)
             if not args.skip_construction:
                 bench_construction(program, cwd, args.construction_rounds, settle)
+            if not args.skip_startup:
+                bench_startup(program, cwd, args.startup_rounds, settle)
         finally:
             shutil.rmtree(cwd, ignore_errors=True)
 

@@ -18,19 +18,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "automaton/automaton.h"
 #include "driver/driver.h"
-#include "report/report.h"
-#include "report/texts.h"
+#include "support/texts.h"
 
 namespace {
 
 using fsm::RunFailure;
+using fsm::testing::Cp1251;
 
 [[noreturn]] void Violated(const char* what) {
   std::fprintf(stderr, "fuzz_input: %s\n", what);
@@ -63,39 +62,21 @@ std::string ReadWhole(const char* name) {
   return bytes;
 }
 
-// Back to the state of a fresh process, but for the report's buffer, which
-// the stream keeps and reuses.
-void ResetProgram() {
-  std::memset(&fsm::PatternAlphabet, 0, sizeof fsm::PatternAlphabet);
-  std::memset(&fsm::Transitions, 0, sizeof fsm::Transitions);
-  std::free(const_cast<unsigned char*>(fsm::T.bytes));
-  std::free(const_cast<unsigned char*>(fsm::P.bytes));
-  fsm::T = fsm::ByteString{};
-  fsm::P = fsm::ByteString{};
-  fsm::Input = fsm::InputReader{};
-  fsm::Report.file = platform::NoFile;
-  fsm::Report.used = 0;
-  fsm::Report.error = 0;
-}
-
 std::string_view View(const fsm::ByteString& s) {
   return {reinterpret_cast<const char*>(s.bytes), static_cast<std::size_t>(s.length)};
 }
 
 struct Lines {
   std::string T, P;
-  bool end_in_line_1 = false;  // a byte 26 ended the data within line 1
 };
 
-// The line rules, plainly: LF ends a line, CR is dropped, byte 26 ends the data.
+// The line rules, plainly: LF ends a line, CR is dropped, byte 26 ends the
+// data (so a byte 26 in line 1 leaves P empty).
 Lines NaiveLines(std::string_view input) {
   Lines lines;
   std::string* line = &lines.T;
   for (char b : input) {
-    if (b == '\x1A') {
-      lines.end_in_line_1 = line == &lines.T;
-      break;
-    }
+    if (b == '\x1A') break;
     if (b == '\r') continue;
     if (b == '\n') {
       if (line == &lines.P) break;
@@ -105,17 +86,6 @@ Lines NaiveLines(std::string_view input) {
     *line += b;
   }
   return lines;
-}
-
-std::string Heading(std::string_view P, std::string_view T) {
-  std::string h;
-  h += fsm::texts::HeadingStart;
-  h += P;
-  h += fsm::texts::HeadingMiddle;
-  h += T;
-  h += fsm::texts::HeadingEnd;
-  h += "\r\n";
-  return h;
 }
 
 // Reads a decimal number at pos, moving past it; -1 when there is none.
@@ -139,6 +109,8 @@ bool Take(std::string_view s, std::size_t& pos, std::string_view piece) {
 // unfinished is set. Returns the positions the match tails report.
 std::vector<long long> CheckTrace(std::string_view trace, std::string_view T, std::size_t n, long long m,
                                   bool unfinished) {
+  static const std::string match_state = Cp1251(", мы попали в состояние ");
+  static const std::string match_position = Cp1251(", следовательно образец входит в текст с позиции ");
   std::vector<long long> positions;
   std::size_t pos = 0;
   long long q = 0;
@@ -154,9 +126,9 @@ std::vector<long long> CheckTrace(std::string_view trace, std::string_view T, st
     Check(v >= 0 && v <= m, "new state outside 0..m");
     Check(v <= q + 1, "new state more than one above the state before");
     if (v == m) {
-      Check(Take(trace, pos, fsm::texts::MatchState), "match tail missing where the state is m");
+      Check(Take(trace, pos, match_state), "match tail missing where the state is m");
       Check(Number(trace, pos) == m, "match tail names another state than m");
-      Check(Take(trace, pos, fsm::texts::MatchPosition), "match tail has no position");
+      Check(Take(trace, pos, match_position), "match tail has no position");
       positions.push_back(Number(trace, pos));
       Check(Take(trace, pos, "."), "match tail does not end with a full stop");
     }
@@ -186,7 +158,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   WriteWhole("input.txt", data, size);
-  ResetProgram();
+  fsm::ResetRun();
 
   bool failed = false;
   RunFailure failure{};
@@ -200,14 +172,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string output = ReadWhole("output.txt");
   const std::string T(View(fsm::T));
   const std::string P(View(fsm::P));
-  ResetProgram();
+  fsm::ResetRun();
 
-  // T and P by the line rules; after a byte 26 in line 1, P may be empty or line 2.
   const Lines naive = NaiveLines({reinterpret_cast<const char*>(data), size});
   Check(T == naive.T, "T is not line 1 by the line rules");
-  Check(P == naive.P || (naive.end_in_line_1 && P.empty()), "P is not line 2 by the line rules");
+  Check(P == naive.P, "P is not line 2 by the line rules");
 
-  const std::string heading = Heading(P, T);
+  const std::string heading = fsm::testing::Heading(P, T);
   Check(output.compare(0, heading.size(), heading) == 0, "the report does not start with the heading");
 
   const std::string_view class_name = failed ? failure.class_name : "";
@@ -229,10 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(!failed, "a run over good input failed");
   }
 
-  // The trace follows the second introduction line and the empty line.
-  std::string intro;
-  intro += fsm::texts::ScanIntro2;
-  intro += "\r\n\r\n";
+  // The trace follows its two introduction lines and the empty line.
+  static const std::string intro = fsm::testing::TraceIntroduction();
   const std::size_t at = output.find(intro, heading.size());
   Check(at != std::string::npos, "no trace section");
   const std::string_view trace = std::string_view(output).substr(at + intro.size());

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -23,10 +22,7 @@ using fsm::testing::Bytes;
 // Only tests clear the program-wide tables: a run fills them once.
 class AutomatonTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::memset(&PatternAlphabet, 0, sizeof PatternAlphabet);
-    std::memset(&Transitions, 0, sizeof Transitions);
-  }
+  void SetUp() override { ResetRun(); }
   void Build(const std::string& pattern) {
     MarkAlphabet(Bytes(pattern));
     BuildTransitionTable(Bytes(pattern), Transitions);

@@ -15,19 +15,6 @@
 namespace fsm::testing {
 namespace {
 
-std::string Repeat(std::string_view piece, std::size_t times) {
-  std::string s;
-  s.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i) s += piece;
-  return s;
-}
-
-// The heading line for P and T, with its line end.
-std::string Heading(std::string_view P, std::string_view T) {
-  return Cp1251("Ищем образец \"") + std::string(P) + Cp1251("\" (P) в тексте \"") + std::string(T) +
-         Cp1251("\" (T).") + "\r\n";
-}
-
 std::string Zero(std::string_view with_at) {
   std::string s(with_at);
   for (char& b : s)

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,16 +21,6 @@ TEST(EndToEnd, CompleteRunOfTheWorkedExample) {
   EXPECT_EQ(run.standard_error, "");
 }
 
-// The heading line for P and T: its fixed pieces as Windows-1251 bytes.
-std::string Heading(const std::string& P, const std::string& T) {
-  return "\xC8\xF9\xE5\xEC \xEE\xE1\xF0\xE0\xE7\xE5\xF6 \"" + P + "\" (P) \xE2 \xF2\xE5\xEA\xF1\xF2\xE5 \"" + T +
-         "\" (T).\r\n";
-}
-
-const std::string ScanIntroduction = Cp1251(
-    "Осуществим проход по тексту. В начале автомат находится в состоянии q = 0.\r\n"
-    "Взяв следующий символ 'a' текста Т, автомат переходит в состояние f[q, 'a'].\r\n\r\n");
-
 TEST(EndToEnd, EmptyInputFile) {
   RunResult run = RunOn("");
   EXPECT_EQ(run.exit_code, 0);
@@ -39,7 +28,7 @@ TEST(EndToEnd, EmptyInputFile) {
   EXPECT_EQ(run.output.substr(0, 38), Heading("", ""));
   // The heading, the 506 bytes of the empty pattern's section, the introduction of the scan.
   EXPECT_EQ(run.output.size(), 38u + 506 + 156);
-  EXPECT_EQ(run.output.substr(38 + 506 - 9), "  | 0\r\n\r\n" + ScanIntroduction);
+  EXPECT_EQ(run.output.substr(38 + 506 - 9), "  | 0\r\n\r\n" + TraceIntroduction());
   EXPECT_EQ(run.standard_output, "");
   EXPECT_EQ(run.standard_error, "");
 }
@@ -72,10 +61,7 @@ TEST(EndToEnd, ByteZeroInTextEndsTheTraceInItsLine) {
   const std::string example = ReadFile(FSM_EXAMPLES_DIR "/abab/expected-output.txt");
   const std::size_t after_heading = example.find("\r\n") + 2;
   const std::string section = example.substr(after_heading, example.find("T[1]") - after_heading);
-  const unsigned char tail[24] = {0x54, 0x5B, 0x32, 0x5D, 0x20, 0x3D, 0x20, 0x27, 0x00, 0x27, 0x2C, 0x20,
-                                  0x66, 0x5B, 0x31, 0x2C, 0x20, 0x27, 0x00, 0x27, 0x5D, 0x20, 0x3D, 0x20};
-  EXPECT_EQ(run.output, Heading("ab", T) + section + "T[1] = 'a', f[0, 'a'] = 1\r\n" +
-                            std::string(reinterpret_cast<const char*>(tail), sizeof tail));
+  EXPECT_EQ(run.output, Heading("ab", T) + section + "T[1] = 'a', f[0, 'a'] = 1\r\n" + ByteZeroLineStart());
 }
 
 TEST(EndToEnd, PatternOf400BytesRuns) {
@@ -115,15 +101,14 @@ TEST(EndToEnd, FailureOffsetLiesInTheDetectingRoutine) {
       {"byte 0 in T", std::string("a\0b\r\nab\r\n", 9), "ScanText"},
       {"pattern of 401 bytes", "abc\r\n" + std::string(401, 'a') + "\r\n", "BuildTransitionTable"},
   };
-  static const std::regex offset_of("^Exception [A-Za-z]+ in module [^ ]+ at ([0-9A-F]{8})\\.\r\n");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     RunResult run = RunOn(row.input);
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(run.standard_error, match, offset_of)) << run.standard_error;
+    const std::string offset = FailureOffset(run.standard_error);
+    ASSERT_FALSE(offset.empty()) << run.standard_error;
     // With debug information the innermost of the inlined checks comes first
     // (-i lists every scope out to the routine that holds the code).
-    const std::string command = "addr2line -f -i -e '" + ProgramPath() + "' 0x" + match[1].str();
+    const std::string command = "addr2line -f -i -e '" + ProgramPath() + "' 0x" + offset;
     std::FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string answer;

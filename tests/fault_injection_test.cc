@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -96,22 +95,6 @@ std::int64_t FaultyWrite(platform::FileHandle file, const void* bytes, std::size
   return static_cast<std::int64_t>(take);
 }
 
-// Puts every program-wide datum back to its state at program start, except
-// the report's buffer, which the stream keeps and reuses.
-void ResetProgram() {
-  std::memset(&PatternAlphabet, 0, sizeof PatternAlphabet);
-  std::memset(&Transitions, 0, sizeof Transitions);
-  std::free(const_cast<unsigned char*>(T.bytes));
-  std::free(const_cast<unsigned char*>(P.bytes));
-  T = ByteString{};
-  P = ByteString{};
-  Input = InputReader{};
-  Report.file = platform::NoFile;
-  Report.used = 0;
-  Report.error = 0;
-  Report.write = platform::WriteSome;
-}
-
 struct RunOutcome {
   bool failed = false;
   RunFailure failure{};
@@ -121,7 +104,7 @@ struct RunOutcome {
 // One whole run in the current directory through the faulty seam, ended the
 // way the program ends one: a failure releases the files.
 RunOutcome RunThroughSeam(const SeamState& plan) {
-  ResetProgram();
+  ResetRun();
   Seam = plan;
   Report.write = FaultyWrite;
   RunOutcome outcome;
@@ -133,7 +116,7 @@ RunOutcome RunThroughSeam(const SeamState& plan) {
     ReleaseAfterFailure();
   }
   outcome.output = ReadFile("output.txt");
-  ResetProgram();
+  ResetRun();
   return outcome;
 }
 
@@ -155,12 +138,6 @@ struct Sample {
   std::size_t most_per_write;  // 0: every write takes all it is given
   int last_fault;              // faults at writes 1..last_fault; 0 for every write
 };
-
-std::string Repeat(std::string_view piece, std::size_t times) {
-  std::string s;
-  for (std::size_t i = 0; i < times; ++i) s += piece;
-  return s;
-}
 
 // 200 different bytes, twice over: 400 bytes, the longest pattern, and a
 // grid of 200 row pairs of 2007-byte lines, three times what the buffer holds.
@@ -299,7 +276,7 @@ TEST(FaultInjection, FinalFlushFailureKeepsWhatWasTaken) {
 // failure report on standard error, also when the refused write is the
 // final flush of a complete report.
 [[noreturn]] void RunWithRefusedWrite(int k) {
-  ResetProgram();
+  ResetRun();
   Seam = SeamState{};
   Seam.fault = Fault::Refused;
   Seam.fault_at = k;

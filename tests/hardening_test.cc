@@ -25,6 +25,7 @@
 
 #include "support/program.h"
 #include "support/reference.h"
+#include "support/texts.h"
 
 extern char** environ;
 
@@ -249,11 +250,7 @@ std::string WorkedExample() { return "abab\r\nab\r\n"; }
 std::string EmptyInput() { return ""; }
 std::string ByteZeroInP() { return std::string("abab\r\na\0b\r\n", 11); }
 // A report of 3.5 MB: many buffers, more than a pipe holds.
-std::string LongTrace() {
-  std::string T;
-  for (int i = 0; i < 20000; ++i) T += "abcab";
-  return T + "\r\nab\r\n";
-}
+std::string LongTrace() { return Repeat("abcab", 20000) + "\r\nab\r\n"; }
 // A T of 20 MiB and a P that fails the run after the heading: reading the
 // two lines is the run's whole work. Storage that doubles as it grows would
 // take 32 MiB for T.

@@ -53,17 +53,10 @@ struct LineCase {
   std::string P;
 };
 
-std::string Repeated(std::size_t n, const std::string& unit) {
-  std::string s;
-  s.reserve(n * unit.size());
-  for (std::size_t i = 0; i < n; ++i) s += unit;
-  return s;
-}
-
-const std::string Long300 = Repeated(30, "0123456789");
+const std::string Long300 = Repeat("0123456789", 30);
 // Longer than the reader's blocks, with CRs to drop all over it.
-const std::string LongMegabytes = Repeated(600000, "ab\rcdefgh\xE0");
-const std::string LongMegabytesValue = Repeated(600000, "abcdefgh\xE0");
+const std::string LongMegabytes = Repeat("ab\rcdefgh\xE0", 600000);
+const std::string LongMegabytesValue = Repeat("abcdefgh\xE0", 600000);
 
 const LineCase Cases[] = {
     {"empty file", "", "", ""},
@@ -146,15 +139,23 @@ TEST(LineRules, StorageFollowsTheLines) {
   }
 }
 
-// Where line 1 holds a byte 26, P is either empty or the whole of line 2.
+// A byte 26 in line 1 ends the data there: P is empty, whether line 2 lies
+// in the block already read or past it.
 TEST(LineRules, Byte26InLine1) {
+  const LineCase cases[] = {
+      {"line 2 in the same block",
+       "ab\x1A"
+       "cd\r\nxy\r\n",
+       "ab", ""},
+      {"line 2 past a 1 MiB block", "ab\x1A" + std::string(1 << 20, 'c') + "\r\nxy\r\n", "ab", ""},
+  };
   for (bool size_known : {true, false}) {
-    Lines lines = ReadLines(
-        "ab\x1A"
-        "cd\r\nxy\r\n",
-        size_known);
-    EXPECT_EQ(lines.T, "ab");
-    EXPECT_TRUE(lines.P.empty() || lines.P == "xy") << lines.P;
+    for (const LineCase& row : cases) {
+      SCOPED_TRACE(std::string(row.name) + (size_known ? ", size known" : ", size unknown"));
+      Lines lines = ReadLines(row.input, size_known);
+      EXPECT_EQ(lines.T, row.T);
+      EXPECT_EQ(lines.P, row.P);
+    }
   }
 }
 

@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 const std::string WorkedExample = "abab\r\nab\r\n";
 const std::string Earlier = "an output.txt from an earlier run\r\n";
 
-std::string Repeat(std::string_view piece, std::size_t times) {
-  std::string s;
-  s.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i) s += piece;
-  return s;
-}
-
 // output.txt on a device that is always full: the failure comes at the final
 // flush for a small report and in the middle for a large one; a failure of
 // its own (a byte 0 in T) stays the one reported when the flush in the

@@ -1,6 +1,7 @@
 // The ReportStream on an in-memory sink: the bytes of each operation, the
-// hand-over of buffered bytes, and the sticky error of a failed write that
-// the I/O check turns into EInOutError.
+// hand-over of buffered bytes, the sticky error of a failed write that the
+// I/O check turns into EInOutError, and the room that the report's stages
+// build their lines in, whatever the buffer's size.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -9,22 +10,26 @@
 #include <string>
 #include <vector>
 
+#include "automaton/automaton.h"
+#include "driver/driver.h"
 #include "report/report.h"
+#include "support/program.h"
+#include "support/reference.h"
 #include "support/report_sink.h"
 
 namespace fsm::testing {
 namespace {
 
-// A stream with a buffer of its own, of the given size, on the sink.
+// A stream of its own, with a buffer of the given capacity, on the sink.
 struct SmallStream {
-  explicit SmallStream(std::size_t capacity) : storage(capacity) {
+  explicit SmallStream(std::size_t capacity) {
     Sink = SinkState{};
-    s.file = 1000;
+    OpenReport(s, 1000, capacity);  // the seam never looks at the handle
     s.write = SinkWrite;
-    s.buffer = storage.data();
-    s.capacity = capacity;
   }
-  std::vector<unsigned char> storage;
+  ~SmallStream() { ResetReport(s); }
+  SmallStream(const SmallStream&) = delete;
+  SmallStream& operator=(const SmallStream&) = delete;
   ReportStream s;
 };
 
@@ -230,6 +235,51 @@ TEST(ReportStream, ShortInterruptedAndStalledWrites) {
       EXPECT_EQ(Sink.calls, calls);
       EXPECT_THROW(CheckReport(stream.s), RunFailure);
     }
+  }
+}
+
+// The grid rows and the trace lines are put together in the stream's room,
+// which the stream must give whatever its capacity. Through every buffer
+// the report after the heading is the same, and a write refused anywhere
+// leaves exactly the bytes of the calls before it.
+TEST(ReportStream, EveryCapacityWritesTheSameReport) {
+  // m = 10: CellWidth 2, grid rows of 2 + 11 * 4 bytes before their line end;
+  // occurrences every second position, positions past 9 and 99, a byte not
+  // in P, and a heading longer than the small buffers.
+  const std::string P = Repeat("ab", 5);
+  const std::string short_text = Repeat("ab", 60) + "c";
+  const std::string long_text = Repeat("ab", 6000) + "c";  // several times the real size of report
+  const std::size_t grid_row = 2 + 11 * 4;
+  struct Row {
+    const char* name;
+    std::size_t capacity;
+    const std::string& T;
+  };
+  const Row rows[] = {
+      {"1 byte", 1, short_text},
+      {"7 bytes", 7, short_text},
+      {"64 bytes", 64, short_text},
+      {"159 bytes", 159, short_text},
+      {"160 bytes", 160, short_text},
+      {"a grid row", grid_row, short_text},
+      {"a grid row and its line end", grid_row + 2, short_text},
+      {"the real size", ReportCapacity, long_text},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ReferenceRun expected = ReferenceOutput(row.T, P);
+    ASSERT_EQ(expected.exit_code, 0);
+    const int calls = ExpectEveryRefusedWriteEndsTheStage(
+        expected.output, row.capacity, [] { ResetRun(); },
+        [&] {
+          WriteHeading(Report, Bytes(P), Bytes(row.T));
+          MarkAlphabet(Bytes(P));
+          BuildTransitionTable(Bytes(P), Transitions);
+          PrintTransitionTable(Transitions, static_cast<std::int32_t>(P.size()));
+          ScanText(Bytes(row.T), Transitions, static_cast<std::int32_t>(P.size()));
+          if (!FlushReport(Report)) RaiseInOutError(Report.error);
+        });
+    EXPECT_GE(calls, 3);
   }
 }
 

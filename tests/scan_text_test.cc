@@ -2,7 +2,6 @@
 // byte of T, written through the program-wide Report into an in-memory sink.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,32 +14,34 @@
 namespace fsm::testing {
 namespace {
 
-const std::string Introduction = Lines({
-    "Осуществим проход по тексту. В начале автомат находится в состоянии q = 0.",
-    "Взяв следующий символ 'a' текста Т, автомат переходит в состояние f[q, 'a'].",
-    "",
-});
+const std::string Introduction = TraceIntroduction();
 
 class ScanTextTest : public ::testing::Test {
  protected:
-  // The trace of T for the automaton of P; the table is built first.
-  std::string Trace(const std::string& text, const std::string& pattern, std::size_t capacity = 0) {
-    std::memset(&PatternAlphabet, 0, sizeof PatternAlphabet);
-    std::memset(&Transitions, 0, sizeof Transitions);
-    ReportCapture capture(capacity);
+  // A fresh run with the table of P built.
+  static void Build(const std::string& pattern) {
+    ResetRun();
     MarkAlphabet(Bytes(pattern));
     BuildTransitionTable(Bytes(pattern), Transitions);
+  }
+  // The trace of T for the automaton of P.
+  static std::string Trace(const std::string& text, const std::string& pattern, std::size_t capacity = ReportCapacity) {
+    Build(pattern);
+    ReportCapture capture(capacity);
     ScanText(Bytes(text), Transitions, static_cast<std::int32_t>(pattern.size()));
     return capture.Written();
   }
 };
 
 TEST_F(ScanTextTest, IntroductionLines) {
-  // The second line's Т is the Cyrillic letter, not the Latin T.
-  EXPECT_EQ(Cp1251("Осуществим проход по тексту. В начале автомат находится в состоянии q = 0.").size(), 74u);
-  const std::string second = Cp1251("Взяв следующий символ 'a' текста Т, автомат переходит в состояние f[q, 'a'].");
-  EXPECT_EQ(second.size(), 76u);
-  EXPECT_NE(second.find('\xD2'), std::string::npos);
+  const std::string written = Trace("", "ab");
+  EXPECT_EQ(written, Introduction);
+  // 74 bytes and 76, each with its line end, then the empty line; the Т of
+  // текста Т is the Cyrillic letter (0xD2), and no Latin T is in the line.
+  ASSERT_EQ(written.size(), 74u + 2 + 76 + 2 + 2);
+  const std::string second = written.substr(76, 76);
+  EXPECT_EQ(second.find('\xD2'), 33u);
+  EXPECT_EQ(second.find('T'), std::string::npos);
 }
 
 struct TraceCase {
@@ -92,6 +93,7 @@ TEST_F(ScanTextTest, KnownTraces) {
     std::string expected = Introduction + Lines(row.lines);
     EXPECT_EQ(Trace(Cp1251(row.T), Cp1251(row.P)), expected);
     EXPECT_EQ(Trace(Cp1251(row.T), Cp1251(row.P), 200), expected) << "with a small buffer";
+    EXPECT_EQ(Trace(Cp1251(row.T), Cp1251(row.P), 1), expected) << "with a buffer of one byte";
   }
 }
 
@@ -115,11 +117,8 @@ TEST_F(ScanTextTest, LongText) {
 
 TEST_F(ScanTextTest, ByteZeroEndsTheTraceInItsLine) {
   const std::string text("a\0b", 3);
-  std::memset(&PatternAlphabet, 0, sizeof PatternAlphabet);
-  std::memset(&Transitions, 0, sizeof Transitions);
+  Build("ab");
   ReportCapture capture;
-  MarkAlphabet(Bytes("ab"));
-  BuildTransitionTable(Bytes("ab"), Transitions);
   try {
     ScanText(Bytes(text), Transitions, 2);
     FAIL() << "the scan went past a byte 0";
@@ -127,30 +126,32 @@ TEST_F(ScanTextTest, ByteZeroEndsTheTraceInItsLine) {
     EXPECT_STREQ(failure.class_name, "ERangeError");
     EXPECT_STREQ(failure.message, "Range check error");
   }
-  const unsigned char tail[24] = {0x54, 0x5B, 0x32, 0x5D, 0x20, 0x3D, 0x20, 0x27, 0x00, 0x27, 0x2C, 0x20,
-                                  0x66, 0x5B, 0x31, 0x2C, 0x20, 0x27, 0x00, 0x27, 0x5D, 0x20, 0x3D, 0x20};
-  EXPECT_EQ(capture.Written(),
-            Introduction + "T[1] = 'a', f[0, 'a'] = 1\r\n" + std::string(reinterpret_cast<const char*>(tail), 24));
+  EXPECT_EQ(capture.Written(), Introduction + "T[1] = 'a', f[0, 'a'] = 1\r\n" + ByteZeroLineStart());
 }
 
 // Every group of writes is checked: a refused write ends the scan with
 // EInOutError, and nothing after it reaches the file.
 TEST_F(ScanTextTest, FailedWriteEndsTheScan) {
   const std::string text = "abababcab";
-  const std::string full = Trace(text, "ab");
-  const std::size_t capacity = 160;
-  Trace(text, "ab", capacity);
-  const int calls = Sink.calls - 1;
-  ASSERT_GT(calls, 3);
-  ExpectEveryRefusedWriteEndsTheStage(
-      full, calls, capacity,
-      [] {
-        std::memset(&PatternAlphabet, 0, sizeof PatternAlphabet);
-        std::memset(&Transitions, 0, sizeof Transitions);
-        MarkAlphabet(Bytes("ab"));
-        BuildTransitionTable(Bytes("ab"), Transitions);
-      },
-      [&] { ScanText(Bytes(text), Transitions, 2); });
+  const std::string full = Introduction + Lines({
+                                              "T[1] = 'a', f[0, 'a'] = 1",
+                                              "T[2] = 'b', f[1, 'b'] = 2, мы попали в состояние 2, следовательно "
+                                              "образец входит в текст с позиции 1.",
+                                              "T[3] = 'a', f[2, 'a'] = 1",
+                                              "T[4] = 'b', f[1, 'b'] = 2, мы попали в состояние 2, следовательно "
+                                              "образец входит в текст с позиции 3.",
+                                              "T[5] = 'a', f[2, 'a'] = 1",
+                                              "T[6] = 'b', f[1, 'b'] = 2, мы попали в состояние 2, следовательно "
+                                              "образец входит в текст с позиции 5.",
+                                              "T[7] = 'c', f[2, 'c'] = 0",
+                                              "T[8] = 'a', f[0, 'a'] = 1",
+                                              "T[9] = 'b', f[1, 'b'] = 2, мы попали в состояние 2, следовательно "
+                                              "образец входит в текст с позиции 8.",
+                                          });
+  // A buffer of one line's room hands over line by line.
+  const int calls = ExpectEveryRefusedWriteEndsTheStage(
+      full, 160, [] { Build("ab"); }, [&] { ScanText(Bytes(text), Transitions, 2); });
+  EXPECT_GT(calls, 3);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // the grid, written through the program-wide Report into an in-memory sink.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "driver/driver.h"
 #include "report/report.h"
 #include "support/program.h"
+#include "support/reference.h"
 #include "support/report_sink.h"
 
 namespace fsm::testing {
@@ -24,68 +24,66 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
   return lines;
 }
 
-class TransitionTableReport : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::memset(&PatternAlphabet, 0, sizeof PatternAlphabet);
-    std::memset(&Transitions, 0, sizeof Transitions);
-  }
-  // The section for P, as the stage writes it after construction.
-  std::string Section(const std::string& pattern, std::size_t capacity = 0) {
-    SetUp();
-    ReportCapture capture(capacity);
-    MarkAlphabet(Bytes(pattern));
-    BuildTransitionTable(Bytes(pattern), Transitions);
-    PrintTransitionTable(Transitions, static_cast<std::int32_t>(pattern.size()));
-    return capture.Written();
-  }
+// A fresh run with the table of P built.
+void Build(const std::string& pattern) {
+  ResetRun();
+  MarkAlphabet(Bytes(pattern));
+  BuildTransitionTable(Bytes(pattern), Transitions);
+}
+
+// The section for P, as the stage writes it after construction.
+std::string Section(const std::string& pattern, std::size_t capacity = ReportCapacity) {
+  Build(pattern);
+  ReportCapture capture(capacity);
+  PrintTransitionTable(Transitions, static_cast<std::int32_t>(pattern.size()));
+  return capture.Written();
+}
+
+// Lines 5 to 10 of the section, the same for every pattern.
+const std::vector<std::string> RuleLines = {
+    "переберем все символы 'a', встречающиеся в образце, и найдем максимальный",
+    "суффикс строки P[0..m]a, который является префиксом P. Длину найденного префикса",
+    "сохраним в ячейке f[m, 'a'] функции переходов.",
+    "",
+    "Полученная в результате функция переходов имеет вид:",
+    "",
 };
 
-TEST_F(TransitionTableReport, PatternAb) {
+TEST(TransitionTableReport, PatternAb) {
   const std::string expected = Lines({
-      "",
-      "Длина образца |P| = 2, поэтому количество состояний в автомате - 3 (|P|+1).",
-      "Автомат находит вхождение образца, если он попадает в допускающее состояние 2.",
-      "Построим функцию переходов f. Для каждого префикса P[0..m], где m = 0..2,",
-      "переберем все символы 'a', встречающиеся в образце, и найдем максимальный",
-      "суффикс строки P[0..m]a, который является префиксом P. Длину найденного префикса",
-      "сохраним в ячейке f[m, 'a'] функции переходов.",
-      "",
-      "Полученная в результате функция переходов имеет вид:",
-      "",
-      "  | 0| 1| 2",
-      "--+--+--+--",
-      " a| 1| 1| 1",
-      "--+--+--+--",
-      " b| 0| 2| 0",
-      "",
-  });
+                                   "",
+                                   "Длина образца |P| = 2, поэтому количество состояний в автомате - 3 (|P|+1).",
+                                   "Автомат находит вхождение образца, если он попадает в допускающее состояние 2.",
+                                   "Построим функцию переходов f. Для каждого префикса P[0..m], где m = 0..2,",
+                               }) +
+                               Lines(RuleLines) +
+                               Lines({
+                                   "  | 0| 1| 2",
+                                   "--+--+--+--",
+                                   " a| 1| 1| 1",
+                                   "--+--+--+--",
+                                   " b| 0| 2| 0",
+                                   "",
+                               });
   ASSERT_EQ(expected.size(), 564u);
   EXPECT_EQ(Section("ab"), expected);
   // The same bytes when the stream hands them over a few at a time.
   EXPECT_EQ(Section("ab", 5), expected);
 }
 
-TEST_F(TransitionTableReport, EmptyPattern) {
+TEST(TransitionTableReport, EmptyPattern) {
   const std::string expected = Lines({
-      "",
-      "Длина образца |P| = 0, поэтому количество состояний в автомате - 1 (|P|+1).",
-      "Автомат находит вхождение образца, если он попадает в допускающее состояние 0.",
-      "Построим функцию переходов f. Для каждого префикса P[0..m], где m = 0..0,",
-      "переберем все символы 'a', встречающиеся в образце, и найдем максимальный",
-      "суффикс строки P[0..m]a, который является префиксом P. Длину найденного префикса",
-      "сохраним в ячейке f[m, 'a'] функции переходов.",
-      "",
-      "Полученная в результате функция переходов имеет вид:",
-      "",
-      "  | 0",
-      "",
-  });
+                                   "",
+                                   "Длина образца |P| = 0, поэтому количество состояний в автомате - 1 (|P|+1).",
+                                   "Автомат находит вхождение образца, если он попадает в допускающее состояние 0.",
+                                   "Построим функцию переходов f. Для каждого префикса P[0..m], где m = 0..0,",
+                               }) +
+                               Lines(RuleLines) + Lines({"  | 0", ""});
   ASSERT_EQ(expected.size(), 506u);
   EXPECT_EQ(Section(""), expected);
 }
 
-TEST_F(TransitionTableReport, TenBytesA) {
+TEST(TransitionTableReport, TenBytesA) {
   std::vector<std::string> lines = SplitLines(Section(std::string(10, 'a')));
   ASSERT_EQ(lines.size(), 14u);
   EXPECT_EQ(lines[1], Cp1251("Длина образца |P| = 10, поэтому количество состояний в автомате - 11 (|P|+1)."));
@@ -97,7 +95,7 @@ TEST_F(TransitionTableReport, TenBytesA) {
   EXPECT_EQ(lines[13], "");
 }
 
-TEST_F(TransitionTableReport, GridLineLengths) {
+TEST(TransitionTableReport, GridLineLengths) {
   struct Row {
     int m;
     std::size_t length;
@@ -113,7 +111,7 @@ TEST_F(TransitionTableReport, GridLineLengths) {
   }
 }
 
-TEST_F(TransitionTableReport, RowsInByteOrder) {
+TEST(TransitionTableReport, RowsInByteOrder) {
   std::vector<std::string> lines = SplitLines(Section("b a\xE0\t"));
   ASSERT_EQ(lines.size(), 10u + 1 + 10 + 1);
   const std::string labels[] = {" \t", "  ", " a", " b", " \xE0"};
@@ -128,14 +126,14 @@ TEST_F(TransitionTableReport, RowsInByteOrder) {
   EXPECT_EQ(lines[14], "  | 0| 2| 0| 0| 0| 0");
 }
 
-TEST_F(TransitionTableReport, RepeatedBytesGetOneRow) {
+TEST(TransitionTableReport, RepeatedBytesGetOneRow) {
   std::vector<std::string> lines = SplitLines(Section("abab"));
   ASSERT_EQ(lines.size(), 10u + 1 + 4 + 1);
   EXPECT_EQ(lines[12], " a| 1| 1| 3| 1| 3");
   EXPECT_EQ(lines[14], " b| 0| 2| 0| 4| 0");
 }
 
-TEST_F(TransitionTableReport, NumbersOfTheDescriptionUnpadded) {
+TEST(TransitionTableReport, NumbersOfTheDescriptionUnpadded) {
   struct Row {
     int m;
     const char* line2;
@@ -162,22 +160,18 @@ TEST_F(TransitionTableReport, NumbersOfTheDescriptionUnpadded) {
 
 // Every write of the section is checked: wherever the system refuses a
 // write, the stage ends with EInOutError, and the file holds what came before.
-TEST_F(TransitionTableReport, FailedWriteEndsTheStage) {
+TEST(TransitionTableReport, FailedWriteEndsTheStage) {
   const std::string pattern = "abcab";
-  const std::string full = Section(pattern);
-  const std::size_t capacity = 3;
-  // The calls the stage makes itself; the last bytes wait in the buffer.
-  Section(pattern, capacity);
-  const int calls = Sink.calls - 1;
-  ASSERT_GT(calls, 50);
-  ExpectEveryRefusedWriteEndsTheStage(
-      full, calls, capacity,
-      [&] {
-        SetUp();
-        MarkAlphabet(Bytes(pattern));
-        BuildTransitionTable(Bytes(pattern), Transitions);
-      },
+  // The section of the model's report, between the heading and the trace, which an empty T leaves alone.
+  const std::string report = ReferenceOutput("", pattern).output;
+  const std::size_t start = Heading(pattern, "").size();
+  ASSERT_TRUE(report.ends_with(TraceIntroduction()));
+  const std::string full = report.substr(start, report.size() - start - TraceIntroduction().size());
+  // A buffer of 3 bytes hands over each piece of the description and each row.
+  const int calls = ExpectEveryRefusedWriteEndsTheStage(
+      full, 3, [&] { Build(pattern); },
       [&] { PrintTransitionTable(Transitions, static_cast<std::int32_t>(pattern.size())); });
+  EXPECT_GT(calls, 20);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// A byte string: T and P. Positions in the program's own terms run 1..length;
-// At checks that bound, the way every read of T or P is checked.
+// A byte string: T and P. Positions count from 1, as the report counts them,
+// and run 1..length; At reads a byte by its position and checks that bound,
+// which is how every read of T or P is checked.
 #pragma once
 
 #include <cstdint>

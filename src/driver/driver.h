@@ -56,6 +56,13 @@ void EndRun();
 // anywhere raises a RunFailure and abandons the rest.
 void Run();
 
+// Puts all the program-wide data of a run back as it is at program start:
+// the Alphabet and the TransitionTable zero, the Report without buffer or
+// file, the reader without file, T and P empty and their storage freed. For
+// whoever runs the program more than once in one process (tests, fuzzing);
+// files still open are not closed.
+void ResetRun();
+
 // The two lines of the failure report in fixed storage, which the failure
 // path needs since it allocates nothing.
 struct FailureReportText {

@@ -1,3 +1,6 @@
+#include <cstdlib>
+#include <cstring>
+
 #include "automaton/automaton.h"
 #include "driver/driver.h"
 #include "report/report.h"
@@ -46,6 +49,18 @@ void Run() {
   PrintTransitionTable(Transitions, P.length);
   ScanText(T, Transitions, P.length);
   EndRun();
+}
+
+void ResetRun() {
+  std::memset(&PatternAlphabet, 0, sizeof PatternAlphabet);
+  std::memset(&Transitions, 0, sizeof Transitions);
+  ResetReport(Report);
+  Input = InputReader{};
+  // Each line's value has storage of its own, from the input reader.
+  std::free(const_cast<unsigned char*>(T.bytes));
+  std::free(const_cast<unsigned char*>(P.bytes));
+  T = ByteString{};
+  P = ByteString{};
 }
 
 }  // namespace fsm

@@ -6,10 +6,16 @@
 // holding the system's code; from then on nothing more reaches the file, and
 // the next I/O check (CheckReport) raises EInOutError with that code. So the
 // file holds exactly the bytes the system accepted before the failure.
+//
+// The buffer belongs to the stream alone. A writer that puts its bytes
+// together in place (a grid row, trace lines) asks for room with
+// ReserveReport, stores into it and hands back the end of what it wrote
+// with CommitReport; every other write goes through the Write functions.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "automaton/automaton.h"
 #include "base/byte_string.h"
@@ -22,27 +28,55 @@ namespace fsm {
 // The report's only way to the file, and so the seam that tests replace.
 using WriteFunction = std::int64_t (*)(platform::FileHandle file, const void* bytes, std::size_t n, int* error);
 
+// The stream's storage and how much of it holds report: known only to the stream.
+struct ReportBuffer;
+
 struct ReportStream {
   platform::FileHandle file = platform::NoFile;
   WriteFunction write = platform::WriteSome;
-  unsigned char* buffer = nullptr;  // capacity bytes, allocated when the stream is opened
-  std::size_t used = 0;
-  std::size_t capacity = 0;
-  int error = 0;  // the code of the first failed write; 0 while all succeeded
+  int error = 0;                   // the code of the first failed write; 0 while all succeeded
+  ReportBuffer* buffer = nullptr;  // allocated when the stream is opened
 };
 
 // The report on output.txt, shared by the driver and both report stages.
 extern ReportStream Report;
 
-// The room a trace line is put together in: its longest form and the spill of its last fixed-size store.
-inline constexpr std::size_t LongestTraceLine = 160;
+// How many bytes the report gathers before it hands them to the system:
+// enough that the system sees few, big writes.
+inline constexpr std::size_t ReportCapacity = std::size_t{1} << 18;
 
-// Attaches the stream to an open file with an empty buffer and no error.
-void OpenReport(ReportStream& s, platform::FileHandle file);
+// The most room one ReserveReport may ask for.
+inline constexpr std::size_t LargestReservation = 2048;
+
+// Attaches the stream to an open file, with an empty buffer that gathers
+// capacity bytes (at least 1) and no error; EOutOfMemory when the buffer
+// cannot be had. The file is the stream's from the start, so that a
+// failure still closes it.
+void OpenReport(ReportStream& s, platform::FileHandle file, std::size_t capacity = ReportCapacity);
+
+// The stream as it is before it is opened: no buffer, no file, no error, and
+// the system's own write. The file is not closed.
+void ResetReport(ReportStream& s);
 
 // Hands every buffered byte to the system, looping on short and interrupted
 // writes. False when a write failed, now or before; the buffer is empty after.
 bool FlushReport(ReportStream& s);
+
+// A stretch of the buffer that a writer fills in place: every byte from begin
+// up to end may be stored to.
+struct ReportRoom {
+  unsigned char* begin;  // just after the bytes already in the report
+  unsigned char* end;    // at least the room asked for past begin
+};
+
+// Room for n bytes, n <= LargestReservation, after the bytes already in the
+// report; the buffered bytes go to the system first when fewer than n are
+// free. Nothing stored there is part of the report until it is committed.
+ReportRoom ReserveReport(ReportStream& s, std::size_t n);
+
+// Makes the bytes from the last room's begin up to end part of the report;
+// end lies within that room, and the room is used up.
+void CommitReport(ReportStream& s, const unsigned char* end);
 
 // Writes the bytes unchanged.
 void WriteBytes(ReportStream& s, const void* bytes, std::size_t n);
@@ -61,8 +95,8 @@ void WriteLineEnd(ReportStream& s);
     RaiseInOutError(s.error);
 }
 
-// Writes byte n times to the Report, one checked write each; nothing for n <= 0.
-void WriteRepeated(std::int32_t n, unsigned char byte);
+// A line of its own: the text and a line end, then the I/O check.
+void WriteTextLine(ReportStream& s, std::string_view text);
 
 // Writes the description of the automaton and its table as a grid, one
 // separator row and one data row per byte of the Alphabet, in byte order.

@@ -1,5 +1,6 @@
-// The report's fixed texts, as the Windows-1251 bytes written to output.txt.
-// Each stands with its Russian wording and what it says.
+// The fixed texts of the report's two sections, as the Windows-1251 bytes
+// written to output.txt. Each stands with its Russian wording and what it
+// says. (The heading line's texts are the driver's.)
 #pragma once
 
 #include <string_view>
@@ -7,18 +8,6 @@
 namespace fsm::texts {
 
 // clang-format off
-// «Ищем образец "»: we are looking for the pattern " (14 bytes)
-inline constexpr std::string_view HeadingStart =
-    "\xC8\xF9\xE5\xEC \xEE\xE1\xF0\xE0\xE7\xE5\xF6 \x22";
-
-// «" (P) в тексте "»: " (P) in the text " (16 bytes)
-inline constexpr std::string_view HeadingMiddle =
-    "\x22 (P) \xE2 \xF2\xE5\xEA\xF1\xF2\xE5 \x22";
-
-// «" (T).»: " (T). (6 bytes)
-inline constexpr std::string_view HeadingEnd =
-    "\x22 (T).";
-
 // «Длина образца |P| = »: the length of the pattern |P| =  (20 bytes)
 inline constexpr std::string_view LengthIs =
     "\xC4\xEB\xE8\xED\xE0 \xEE\xE1\xF0\xE0\xE7\xF6\xE0 |P| = ";

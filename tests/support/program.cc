@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <stdexcept>
 
 extern char** environ;
@@ -90,33 +88,36 @@ RunResult RunOn(std::string_view input) {
   return RunIn(dir);
 }
 
-std::string Cp1251(std::string_view utf8) {
-  iconv_t convert = ::iconv_open("CP1251", "UTF-8");
-  if (convert == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP1251 conversion");
-  std::string in(utf8);
-  std::string out(in.size(), '\0');
-  char* from = in.data();
-  std::size_t from_left = in.size();
-  char* to = out.data();
-  std::size_t to_left = out.size();
-  std::size_t done = ::iconv(convert, &from, &from_left, &to, &to_left);
-  ::iconv_close(convert);
-  if (done == static_cast<std::size_t>(-1)) throw std::runtime_error("text is not Windows-1251");
-  out.resize(out.size() - to_left);
-  return out;
-}
-
-std::string Lines(const std::vector<std::string>& utf8) {
-  std::string bytes;
-  for (const std::string& line : utf8) bytes += Cp1251(line) + "\r\n";
-  return bytes;
+std::string FailureOffset(std::string_view report) {
+  // Takes the expected text at the front of report.
+  const auto take = [&report](std::string_view text) {
+    if (!report.starts_with(text)) return false;
+    report.remove_prefix(text.size());
+    return true;
+  };
+  // Takes the longest run of bytes that pass the test, and returns it.
+  const auto take_run = [&report](auto passes) {
+    std::size_t n = 0;
+    while (n < report.size() && passes(report[n])) ++n;
+    std::string_view run = report.substr(0, n);
+    report.remove_prefix(n);
+    return run;
+  };
+  const auto letter = [](char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); };
+  const auto no_space = [](char b) { return b != ' ' && b != '\r' && b != '\n'; };
+  const auto hex_digit = [](char b) { return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'F'); };
+  if (!take("Exception ") || take_run(letter).empty() || !take(" in module ") || take_run(no_space).empty() ||
+      !take(" at "))
+    return {};
+  const std::string_view offset = take_run(hex_digit);
+  if (offset.size() != 8 || !take(".\r\n")) return {};
+  return std::string(offset);
 }
 
 std::string ExpectedFailureReport(std::string_view class_name, std::string_view message, std::string_view actual) {
-  static const std::regex head("^Exception [A-Za-z]+ in module [^ ]+ at ([0-9A-F]{8})\\.\r\n");
-  std::cmatch match;
-  if (!std::regex_search(actual.data(), actual.data() + actual.size(), match, head)) return {};
-  std::string report = "Exception " + std::string(class_name) + " in module fsm-explain at " + match[1].str() + ".\r\n";
+  const std::string offset = FailureOffset(actual);
+  if (offset.empty()) return {};
+  std::string report = "Exception " + std::string(class_name) + " in module fsm-explain at " + offset + ".\r\n";
   report += message;
   if (!message.empty() && message.back() != '.') report += '.';
   report += "\r\n\r\n";

@@ -1,6 +1,6 @@
 // Support for the tests: running the real fsm-explain in a temporary
-// directory, reading and writing files as bytes, and Windows-1251 texts
-// written readably in UTF-8.
+// directory, reading and writing files as bytes, the failure report, and
+// (through support/texts.h) the byte strings the tests expect.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/byte_string.h"
+#include "support/texts.h"
 
 namespace fsm::testing {
 
@@ -44,16 +45,15 @@ RunResult RunOn(std::string_view input);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 
-// The Windows-1251 bytes of a UTF-8 text.
-std::string Cp1251(std::string_view utf8);
-
-// The lines joined, each with CR LF, as Windows-1251.
-std::string Lines(const std::vector<std::string>& utf8);
-
 // The bytes of s as the program's byte string; s must outlive it.
 inline ByteString Bytes(const std::string& s) {
   return ByteString{reinterpret_cast<const unsigned char*>(s.data()), static_cast<std::int32_t>(s.size())};
 }
+
+// The code offset, 8 upper-case hexadecimal digits, when report starts with
+// the first line of a failure report ("Exception C in module M at OFFSET."
+// and CR LF, C letters, M without spaces); empty when it does not.
+std::string FailureOffset(std::string_view report);
 
 // The failure report the program writes for this class and message, with
 // the code offset taken from the actual report (it depends on the build);

@@ -14,8 +14,7 @@ struct ReferenceInput {
 };
 
 // T and P as the line rules give them: lines end at LF, every CR is dropped,
-// a byte 26 ends the data. (A byte 26 in line 1 leaves P empty here; the
-// program may also give line 2 then.)
+// a byte 26 ends the data (in line 1, it leaves P empty).
 ReferenceInput ReferenceLines(std::string_view input);
 
 // The length of the longest prefix of P that is a suffix of P[1..q] followed

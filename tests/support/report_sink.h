@@ -8,17 +8,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/failure.h"
+#include "driver/driver.h"
 #include "report/report.h"
 
 namespace fsm::testing {
 
 struct SinkState {
-  std::string bytes;   // everything the seam accepted, in order
-  int calls = 0;       // calls of the seam so far
-  int fail_from = 0;   // the first call that fails, 1-based; 0 for never
-  int fail_error = 0;  // the error code a failing call reports
+  std::string bytes;               // everything the seam accepted, in order
+  std::vector<std::size_t> taken;  // the size of bytes after each accepted call
+  int calls = 0;                   // calls of the seam so far
+  int fail_from = 0;               // the first call that fails, 1-based; 0 for never
+  int fail_error = 0;              // the error code a failing call reports
 };
 
 inline SinkState Sink;
@@ -30,26 +33,20 @@ inline std::int64_t SinkWrite(platform::FileHandle, const void* bytes, std::size
     return -1;
   }
   Sink.bytes.append(static_cast<const char*>(bytes), n);
+  Sink.taken.push_back(Sink.bytes.size());
   return static_cast<std::int64_t>(n);
 }
 
-// While it lives, Report writes into Sink. A capacity, when given, makes the
-// buffer that small so that the stream hands bytes over often.
+// While it lives, Report writes into a fresh Sink, through a buffer of the
+// given capacity: a small one makes the stream hand bytes over often. When
+// it goes, the run's data is reset.
 struct ReportCapture {
-  explicit ReportCapture(std::size_t capacity = 0) {
+  explicit ReportCapture(std::size_t capacity = ReportCapacity) {
     Sink = SinkState{};
-    OpenReport(Report, 1000);  // the seam never looks at the handle
+    OpenReport(Report, 1000, capacity);  // the seam never looks at the handle
     Report.write = SinkWrite;
-    full_capacity = Report.capacity;
-    if (capacity != 0 && capacity < full_capacity) Report.capacity = capacity;
   }
-  ~ReportCapture() {
-    Report.used = 0;
-    Report.error = 0;
-    Report.capacity = full_capacity;
-    Report.write = platform::WriteSome;
-    Report.file = platform::NoFile;
-  }
+  ~ReportCapture() { ResetRun(); }
   ReportCapture(const ReportCapture&) = delete;
   ReportCapture& operator=(const ReportCapture&) = delete;
 
@@ -58,25 +55,34 @@ struct ReportCapture {
     FlushReport(Report);
     return Sink.bytes;
   }
-
-  std::size_t full_capacity = 0;
 };
 
-// Runs a stage once for each of the first calls write calls it makes, the
-// k-th call refused with ENOSPC each time: the stage must end with
-// EInOutError and that code's message, the sink must hold the start of full,
-// and no call may follow the refused one. prepare resets what the stage
-// reads before each run.
+// Runs a stage through a buffer of the given capacity, first with every
+// write accepted: what it writes, and what is left in the buffer, must be
+// full. Then once for each write call the stage made, the k-th refused with
+// ENOSPC: the stage must end with EInOutError and that code's message, no
+// call may follow the refused one, and the sink must hold exactly what the
+// first k - 1 calls took before. prepare resets and fills what the stage
+// reads, before each run. Returns the number of write calls tried.
 template <typename Prepare, typename Stage>
-void ExpectEveryRefusedWriteEndsTheStage(const std::string& full, int calls, std::size_t capacity, Prepare prepare,
-                                         Stage stage) {
+int ExpectEveryRefusedWriteEndsTheStage(const std::string& full, std::size_t capacity, Prepare prepare, Stage stage) {
   constexpr int NoSpace = 28;
+  std::vector<std::size_t> taken;
+  {
+    SCOPED_TRACE("no call refused");
+    prepare();
+    ReportCapture capture(capacity);
+    stage();
+    taken = Sink.taken;
+    EXPECT_TRUE(capture.Written() == full) << "the stage wrote " << Sink.bytes.size() << " bytes, not " << full.size();
+  }
+  const int calls = static_cast<int>(taken.size());
   for (int k = 1; k <= calls; ++k) {
-    SCOPED_TRACE("failing call " + std::to_string(k));
+    SCOPED_TRACE("failing call " + std::to_string(k) + " of " + std::to_string(calls));
+    prepare();
     ReportCapture capture(capacity);
     Sink.fail_from = k;
     Sink.fail_error = NoSpace;
-    prepare();
     try {
       stage();
       ADD_FAILURE() << "the stage returned";
@@ -84,9 +90,10 @@ void ExpectEveryRefusedWriteEndsTheStage(const std::string& full, int calls, std
       EXPECT_STREQ(failure.class_name, "EInOutError");
       EXPECT_STREQ(failure.message, "I/O error 28");
     }
-    EXPECT_EQ(Sink.bytes, full.substr(0, Sink.bytes.size()));
+    EXPECT_EQ(Sink.bytes, full.substr(0, k == 1 ? 0 : taken[static_cast<std::size_t>(k - 2)]));
     EXPECT_EQ(Sink.calls, k);
   }
+  return calls;
 }
 
 }  // namespace fsm::testing

@@ -1,0 +1,50 @@
+// How the report writes a number: its decimal digits, whole, with no sign
+// and nothing around them. Private to the report; the stream's WriteInt adds
+// the sign and the field, and the tables of ready-made pieces that the grid
+// and the trace store in one go are made with it at compile time.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace fsm {
+
+// The two-digit forms of 0..99.
+inline constexpr std::array<unsigned char, 200> DigitPairs = [] {
+  std::array<unsigned char, 200> pairs{};
+  for (std::size_t v = 0; v < 100; ++v) {
+    pairs[2 * v] = static_cast<unsigned char>('0' + v / 10);
+    pairs[2 * v + 1] = static_cast<unsigned char>('0' + v % 10);
+  }
+  return pairs;
+}();
+
+// The number of decimal digits of v; 1 for 0.
+constexpr std::size_t DecimalLength(std::uint32_t v) {
+  std::size_t length = 1;
+  for (std::uint64_t bound = 10; v >= bound; bound *= 10) ++length;
+  return length;
+}
+
+// Writes the decimal digits of v at out and returns their end.
+constexpr unsigned char* PutDecimal(unsigned char* out, std::uint32_t v) {
+  unsigned char* const end = out + DecimalLength(v);
+  unsigned char* at = end;
+  while (v >= 100) {
+    const std::size_t pair = 2 * static_cast<std::size_t>(v % 100);
+    v /= 100;
+    at -= 2;
+    at[0] = DigitPairs[pair];
+    at[1] = DigitPairs[pair + 1];
+  }
+  if (v >= 10) {
+    at[-2] = DigitPairs[2 * v];
+    at[-1] = DigitPairs[2 * v + 1];
+  } else {
+    at[-1] = static_cast<unsigned char>('0' + v);
+  }
+  return end;
+}
+
+}  // namespace fsm

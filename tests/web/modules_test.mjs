@@ -1,0 +1,229 @@
+// The page's pure modules under node: the Windows-1251 encoder, the reading
+// of a report by position, and the drawing of the automaton. Reports come
+// from the worked examples or from the console program run on the input.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import { decodeText, encodeText, inputFile } from '../../web/encoding.js';
+import { readReport, readTraceLine } from '../../web/report.js';
+import { byteLabel, drawDiagram, transitionsOf } from '../../web/diagram.js';
+import { exampleInput, runConsole, sourceDir } from './support.mjs';
+
+const bytes = (...values) => Uint8Array.from(values);
+// The bytes of a string of characters below 0x100, one each.
+const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+const input = ascii;
+
+test('encoding: characters Windows-1251 has become its bytes', () => {
+  const rows = [
+    { name: 'ASCII stays as it is', text: 'ab |"\t', bytes: ascii('ab |"\t') },
+    { name: 'Cyrillic letters', text: 'аяАЯ', bytes: bytes(0xe0, 0xff, 0xc0, 0xdf) },
+    { name: 'yo, apart from the alphabet block', text: 'Ёё', bytes: bytes(0xa8, 0xb8) },
+    { name: 'euro sign and no-break space', text: '€\u00a0', bytes: bytes(0x88, 0xa0) },
+  ];
+  for (const row of rows) assert.deepEqual(encodeText(row.text), { bytes: row.bytes }, row.name);
+  for (let b = 0x80; b <= 0xff; b += 1) {
+    assert.deepEqual(encodeText(decodeText(bytes(b))), { bytes: bytes(b) }, `byte 0x${b.toString(16)} back and forth`);
+  }
+});
+
+test('encoding: a character Windows-1251 lacks is refused with its name and place', () => {
+  const rows = [
+    {
+      name: 'accented letter in the text',
+      text: 'café',
+      pattern: 'a',
+      message: /^The text has the character "é" \(U\+00E9\) at position 4,/,
+    },
+    {
+      name: 'emoji in the pattern',
+      text: 'x',
+      pattern: 'ab😀c',
+      message: /^The pattern has the character "😀" \(U\+1F600\) at position 3,/,
+    },
+    {
+      name: 'CJK after a Cyrillic letter',
+      text: 'я日',
+      pattern: '',
+      message: /^The text has the character "日" \(U\+65E5\) at position 2,/,
+    },
+  ];
+  for (const row of rows) {
+    const { refusal } = inputFile(row.text, row.pattern);
+    assert.match(refusal ?? '', row.message, row.name);
+    assert.match(refusal, /which Windows-1251 lacks\.$/, row.name);
+  }
+});
+
+test('encoding: input.txt of the two fields is T CR LF P CR LF, as the examples are', () => {
+  for (const name of ['abab', 'ananas']) {
+    const file = exampleInput(name);
+    const [text, pattern] = decodeText(file).split('\r\n');
+    assert.deepEqual(inputFile(text, pattern).bytes, file, name);
+  }
+});
+
+// The worked example: T = abab, P = ab.
+const abab = new Uint8Array(fs.readFileSync(path.join(sourceDir, 'examples/abab/expected-output.txt')));
+
+test('report: the worked example read into its parts', () => {
+  const report = readReport(abab);
+  assert.equal(report.m, 2);
+  assert.deepEqual([report.pattern, report.text], [ascii('ab'), ascii('abab')]);
+  assert.deepEqual(report.table, {
+    m: 2,
+    rows: [
+      { byte: 0x61, cells: [1, 1, 1] },
+      { byte: 0x62, cells: [0, 2, 0] },
+    ],
+  });
+  assert.equal(report.steps, 4);
+  assert.deepEqual([...report.matches], [2, 4]);
+  assert.deepEqual(readTraceLine(report, 1), { position: 1, byte: 0x61, state: 0, next: 1, match: null });
+  assert.deepEqual(readTraceLine(report, 2), { position: 2, byte: 0x62, state: 1, next: 2, match: 1 });
+  assert.deepEqual(readTraceLine(report, 4), { position: 4, byte: 0x62, state: 1, next: 2, match: 3 });
+  assert.equal(readTraceLine(report, 5), null);
+});
+
+test('report: fields are read by position, whatever bytes P and T hold', () => {
+  const rows = [
+    {
+      // f worked by hand: the rows of the space and of "|", in byte order.
+      name: 'pattern of bars and a space, which the grid also draws with',
+      input: input('| | |\r\n| |\r\n'),
+      m: 3,
+      rows: [
+        { byte: 0x20, cells: [0, 2, 0, 2] },
+        { byte: 0x7c, cells: [1, 1, 3, 1] },
+      ],
+      steps: [
+        [3, { position: 3, byte: 0x7c, state: 2, next: 3, match: 1 }],
+        [5, { position: 5, byte: 0x7c, state: 2, next: 3, match: 3 }],
+      ],
+      matches: [3, 5],
+    },
+    {
+      name: 'quotes and apostrophes in P and T',
+      input: input(`'"' "\r\n'"\r\n`),
+      m: 2,
+      rows: [
+        { byte: 0x22, cells: [0, 2, 0] },
+        { byte: 0x27, cells: [1, 1, 1] },
+      ],
+      steps: [[2, { position: 2, byte: 0x22, state: 1, next: 2, match: 1 }]],
+      matches: [2],
+    },
+    {
+      name: 'empty pattern: every step matches, one position on',
+      input: input('ab\r\n\r\n'),
+      m: 0,
+      rows: [],
+      steps: [[2, { position: 2, byte: 0x62, state: 0, next: 0, match: 3 }]],
+      matches: [1, 2],
+    },
+    {
+      name: 'two-digit fields',
+      input: input('aaaaaaaaaaa\r\naaaaaaaaaa\r\n'),
+      m: 10,
+      rows: [{ byte: 0x61, cells: [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10] }],
+      steps: [[11, { position: 11, byte: 0x61, state: 10, next: 10, match: 2 }]],
+      matches: [10, 11],
+    },
+  ];
+  for (const row of rows) {
+    const report = readReport(runConsole(row.input).output);
+    const [text, pattern] = Buffer.from(row.input).toString('latin1').split('\r\n');
+    assert.deepEqual([report.pattern, report.text], [ascii(pattern), ascii(text)], row.name);
+    assert.deepEqual(report.table, { m: row.m, rows: row.rows }, row.name);
+    for (const [k, step] of row.steps) assert.deepEqual(readTraceLine(report, k), step, `${row.name}, step ${k}`);
+    assert.deepEqual([...report.matches], row.matches, row.name);
+  }
+});
+
+test('report: a run that failed is read as far as it was written', () => {
+  const rows = [
+    // The file ends with the unfinished line of the byte 0.
+    { name: 'byte 0 in T', input: input('a\0b\r\nab\r\n'), table: true, steps: 1 },
+    // The file holds the heading alone.
+    { name: 'byte 0 in P', input: input('abc\r\na\0b\r\n'), table: false, steps: 0 },
+    { name: 'pattern of 401 bytes', input: input(`ab\r\n${'a'.repeat(401)}\r\n`), table: false, steps: 0 },
+  ];
+  for (const row of rows) {
+    const run = runConsole(row.input);
+    assert.equal(run.exitCode, 1, row.name);
+    const report = readReport(run.output);
+    assert.equal(report.table !== null, row.table, row.name);
+    assert.equal(report.steps, row.steps, row.name);
+    assert.equal(readTraceLine(report, row.steps + 1), null, row.name);
+  }
+});
+
+// The transitions an SVG draws, as [from, to, bytes] from its data attributes.
+function drawnTransitions(svg) {
+  return [...svg.matchAll(/data-from="(\d+)" data-to="(\d+)" data-bytes="([\d ]*)"/g)].map(([, from, to, list]) => [
+    Number(from),
+    Number(to),
+    list.split(' ').map(Number),
+  ]);
+}
+
+test('diagram: ababaca drawn from its report has the worked example cells that are not 0', () => {
+  const report = readReport(runConsole(input('abababacaba\r\nababaca\r\n')).output);
+  const svg = drawDiagram(report.table);
+  const [a, b, c] = [0x61, 0x62, 0x63];
+  assert.deepEqual(drawnTransitions(svg), [
+    [0, 1, [a]],
+    [1, 1, [a]],
+    [1, 2, [b]],
+    [2, 3, [a]],
+    [3, 1, [a]],
+    [3, 4, [b]],
+    [4, 5, [a]],
+    [5, 1, [a]],
+    [5, 4, [b]],
+    [5, 6, [c]],
+    [6, 7, [a]],
+    [7, 1, [a]],
+    [7, 2, [b]],
+  ]);
+  assert.deepEqual(
+    [...svg.matchAll(/data-state="(\d+)"/g)].map((match) => Number(match[1])),
+    [0, 1, 2, 3, 4, 5, 6, 7],
+  );
+  assert.deepEqual(
+    [...svg.matchAll(/class="state accepting" data-state="(\d+)"/g)].map((match) => match[1]),
+    ['7'],
+  );
+  assert.equal((svg.match(/<circle /g) ?? []).length, 9, 'eight states, one of them with a second circle');
+  assert.match(svg, />every other byte → 0</);
+});
+
+test('diagram: bytes that join the same two states share one label', () => {
+  const table = {
+    m: 1,
+    rows: [
+      { byte: 0x61, cells: [1, 0] },
+      { byte: 0x20, cells: [1, 1] },
+    ],
+  };
+  assert.deepEqual(transitionsOf(table), [
+    { from: 0, to: 1, bytes: [0x61, 0x20] },
+    { from: 1, to: 1, bytes: [0x20] },
+  ]);
+  assert.match(drawDiagram(table), /data-from="0" data-to="1" data-bytes="97 32">.*>a, ␣<\/text>/s);
+});
+
+test('diagram: bytes are shown so that every one can be seen', () => {
+  const rows = [
+    ['less-than sign, escaped in the SVG', 0x3c, '<'],
+    ['space', 0x20, '␣'],
+    ['tab', 0x09, '␉'],
+    ['Cyrillic letter', 0xe0, 'а'],
+    ['byte that Windows-1251 leaves unassigned', 0x98, '0x98'],
+  ];
+  for (const [name, byte, label] of rows) assert.equal(byteLabel(byte), label, name);
+  const svg = drawDiagram({ m: 1, rows: [{ byte: 0x3c, cells: [1, 0] }] });
+  assert.match(svg, />&lt;<\/text>/);
+});

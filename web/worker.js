@@ -1,0 +1,13 @@
+// The worker of one run. The build puts the module's factory,
+// createFsmExplain, before this script in the worker's source.
+
+import { runProgram } from './run.js';
+
+self.onmessage = async ({ data }) => {
+  try {
+    const result = await runProgram(createFsmExplain, data.wasm, data.input);
+    self.postMessage({ result }, [result.output.buffer, result.stderr.buffer]);
+  } catch (error) {
+    self.postMessage({ error: String(error.message || error) });
+  }
+};
