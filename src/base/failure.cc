@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 #include "platform/platform.h"
 
@@ -22,11 +21,31 @@ namespace {
   throw failure;
 }
 
+// "I/O error n", the message of a file error code without one of its own.
+void NumberedMessage(int error, char (&message)[sizeof RunFailure::message]) {
+  static constexpr char prefix[] = "I/O error ";
+  char digits[16];
+  char* start = digits + sizeof digits;
+  auto magnitude = error < 0 ? 0u - static_cast<unsigned>(error) : static_cast<unsigned>(error);
+  do {
+    *--start = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (error < 0) *--start = '-';
+  const std::size_t n = static_cast<std::size_t>(digits + sizeof digits - start);
+  std::memcpy(message, prefix, sizeof prefix - 1);
+  std::memcpy(message + sizeof prefix - 1, start, n);
+  message[sizeof prefix - 1 + n] = '\0';
+}
+
 }  // namespace
 
 void RaiseInOutError(int error) {
   std::uint32_t offset = OffsetOf(__builtin_return_address(0));
-  Raise("EInOutError", platform::FileErrorMessage(error).c_str(), offset);
+  if (const char* named = platform::NamedErrorMessage(error)) Raise("EInOutError", named, offset);
+  char message[sizeof RunFailure::message];
+  NumberedMessage(error, message);
+  Raise("EInOutError", message, offset);
 }
 
 void RaiseOutOfMemory() { Raise("EOutOfMemory", "Out of memory", OffsetOf(__builtin_return_address(0))); }
