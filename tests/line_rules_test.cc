@@ -2,8 +2,10 @@
 // the bytes of input.txt, with the file's size known and with it unknown
 // (the reader then grows its storage as the line goes on).
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "driver/driver.h"
@@ -80,7 +82,7 @@ const LineCase Cases[] = {
     {"300-byte lines", Long300 + "\r\n" + Long300 + "\r\n", Long300, Long300},
     {"multi-megabyte line 1", LongMegabytes + "\r\nxyz\r\n", LongMegabytesValue, "xyz"},
     {"multi-megabyte last line without line end", "abc\n" + LongMegabytes, "abc", LongMegabytesValue},
-    // The reader takes the file in blocks of 64 KiB or 1 MiB: line ends across and at their edges.
+    // The reader takes the file in blocks of 1 MiB: line ends across and at their edges, and at 64 KiB edges.
     {"CR LF across a 64 KiB edge", std::string(65535, 'x') + "\r\nxyz", std::string(65535, 'x'), "xyz"},
     {"LF at a 64 KiB edge", std::string(65535, 'x') + "\nxyz\n", std::string(65535, 'x'), "xyz"},
     {"CR LF across a 1 MiB edge", std::string((1 << 20) - 1, 'x') + "\r\nxyz", std::string((1 << 20) - 1, 'x'), "xyz"},
@@ -108,6 +110,32 @@ TEST(LineRules, EndOfDataRepeats) {
   for (const char* input : inputs) {
     SCOPED_TRACE(input);
     EXPECT_EQ(ReadLines(input, true).third, "");
+  }
+}
+
+// The storage of each line exceeds its value by at most one read block, and
+// a long line 3 costs none, whether the file's size is known or not.
+TEST(LineRules, StorageFollowsTheLines) {
+  constexpr std::size_t Block = std::size_t{1} << 20;
+  const std::string T(4 * Block + 12345, 't');
+  TempDir dir;
+  WriteFile(dir.File("input.txt"), T + "\r\nab\r\n");
+  std::filesystem::resize_file(dir.File("input.txt"), T.size() + 6 + 64 * Block);  // line 3: 64 MiB of bytes 0
+  for (bool size_known : {true, false}) {
+    SCOPED_TRACE(size_known ? "size known" : "size unknown");
+    int error = 0;
+    InputReader reader;
+    reader.file = platform::OpenForReading(dir.File("input.txt").c_str(), &error);
+    ASSERT_NE(reader.file, platform::NoFile) << "error " << error;
+    reader.size = size_known ? platform::FileSize(reader.file) : -1;
+    ByteString first = ReadInputLine(reader);
+    ByteString second = ReadInputLine(reader);
+    EXPECT_LE(::malloc_usable_size(const_cast<unsigned char*>(first.bytes)), T.size() + Block + 4096);
+    EXPECT_LE(::malloc_usable_size(const_cast<unsigned char*>(second.bytes)), Block + 4096);
+    EXPECT_LE(reader.consumed, static_cast<std::int64_t>(T.size() + 2 * Block)) << "line 3 was read";
+    EXPECT_TRUE(Take(first) == T);
+    EXPECT_EQ(Take(second), "ab");
+    platform::Close(reader.file, &error);
   }
 }
 

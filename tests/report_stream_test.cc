@@ -140,9 +140,9 @@ TEST(ReportStream, FailedWriteIsStickyAndChecked) {
     const char* message;
   };
   const ErrorCase errors[] = {
-      {"disk full", ENOSPC, nullptr},
+      {"disk full", ENOSPC, "I/O error 28"},
       {"access denied", EACCES, "File access denied"},
-      {"input/output error", EIO, nullptr},
+      {"input/output error", EIO, "I/O error 5"},
   };
   for (const ErrorCase& e : errors) {
     for (std::size_t k = 1; k <= chunks.size(); ++k) {
@@ -166,10 +166,7 @@ TEST(ReportStream, FailedWriteIsStickyAndChecked) {
         ADD_FAILURE() << "the check passed";
       } catch (const RunFailure& failure) {
         EXPECT_STREQ(failure.class_name, "EInOutError");
-        EXPECT_EQ(std::string(failure.message), platform::FileErrorMessage(e.error));
-        if (e.message != nullptr) {
-          EXPECT_STREQ(failure.message, e.message);
-        }
+        EXPECT_STREQ(failure.message, e.message);
       }
     }
   }

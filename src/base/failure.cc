@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 #include "platform/platform.h"
 
@@ -22,11 +21,32 @@ namespace {
   throw failure;
 }
 
+// "I/O error n", the message of a file error code without one of its own.
+void NumberedMessage(int error, char (&message)[sizeof RunFailure::message]) {
+  static constexpr char prefix[] = "I/O error ";
+  char digits[16];
+  char* start = digits + sizeof digits;
+  auto magnitude = error < 0 ? 0u - static_cast<unsigned>(error) : static_cast<unsigned>(error);
+  do {
+    *--start = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (error < 0) *--start = '-';
+  const std::size_t n = static_cast<std::size_t>(digits + sizeof digits - start);
+  std::memcpy(message, prefix, sizeof prefix - 1);
+  std::memcpy(message + sizeof prefix - 1, start, n);
+  message[sizeof prefix - 1 + n] = '\0';
+}
+
 }  // namespace
 
 RunFailure InOutFailureAt(int error, const void* return_address) {
   RunFailure failure{"EInOutError", {}, OffsetOf(return_address)};
-  std::strncpy(failure.message, platform::FileErrorMessage(error).c_str(), sizeof failure.message - 1);
+  if (const char* named = platform::NamedErrorMessage(error)) {
+    std::strncpy(failure.message, named, sizeof failure.message - 1);
+  } else {
+    NumberedMessage(error, failure.message);
+  }
   return failure;
 }
 

@@ -5,7 +5,10 @@
 //
 // The raise helpers are never inlined, so that their return address lies in
 // the routine that made the check; the check helpers below are always
-// inlined into their caller for the same reason.
+// inlined into their caller for the same reason. Raising allocates nothing
+// of its own: the failure is formatted into its fixed storage, and the C++
+// runtime keeps an emergency store for a small thrown object when the heap
+// has no room.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "base/byte_string.h"
 #include "base/failure.h"
@@ -33,9 +33,10 @@ extern ByteString T;
 extern ByteString P;
 
 // Opens input.txt (step 1) and then creates output.txt (step 2), each with
-// its I/O check; output.txt is touched only once input.txt is open.
+// its I/O check; output.txt is touched only once input.txt is open, and is
+// refused where it is the file that input is open on.
 void OpenInput(InputReader& reader, const char* name);
-void OpenOutput(ReportStream& report, const char* name);
+void OpenOutput(ReportStream& report, const char* name, const InputReader& input);
 
 // The next line's value: its bytes up to the LF, every CR dropped, ended
 // early by a byte 26 or the end of the file; the line end is consumed.
@@ -62,9 +63,17 @@ void Run();
 // files still open are not closed.
 void ResetRun();
 
+// The two lines of the failure report in fixed storage, which the failure
+// path needs since it allocates nothing.
+struct FailureReportText {
+  char bytes[1024];
+  std::size_t length = 0;
+};
+
 // The two lines of the failure report, each ending with CR LF, before any
-// code page conversion; module is the executable's file name.
-std::string FormatFailureReport(const RunFailure& failure, const std::string& module);
+// code page conversion; module is the executable's file name. A module name
+// too long for the storage is cut short.
+FailureReportText FormatFailureReport(const RunFailure& failure, std::string_view module);
 
 // The failure that a run which raised this one reports: a write to
 // output.txt handed to the system before it, and refused, comes first, as
@@ -78,6 +87,7 @@ void ReleaseAfterFailure();
 
 // The failure path: writes the failure report of FailureToReport to
 // standard error, releases the files and ends the process with exit code 1.
+// It allocates nothing, so that the report comes also when memory is short.
 [[noreturn]] void ReportFailure(const RunFailure& raised);
 
 }  // namespace fsm

@@ -7,12 +7,11 @@
 namespace fsm {
 namespace {
 
-// The most one read asks of the system.
+// The most one read asks of the system, and so the most by which a line's
+// storage runs ahead of the bytes it holds.
 constexpr std::size_t ReadChunk = std::size_t{1} << 20;
 // A line of more bytes than positions can count cannot be held.
 constexpr std::int64_t LongestValue = std::numeric_limits<std::int32_t>::max();
-// Storage for a line whose length nothing tells beforehand.
-constexpr std::size_t FirstGuess = std::size_t{1} << 16;
 
 // Storage a line is read into: the value grows at the front while the bytes
 // not yet looked at lie between scanned and filled.
@@ -24,29 +23,24 @@ struct LineStorage {
   std::size_t filled = 0;   // bytes present
 };
 
-// Sized from what is left of the file, so that a line is read straight into
-// its final place: never reallocated, never copied. Where that much cannot be
-// had at once, a small start grows as needed.
-void Allocate(LineStorage& line, const InputReader& reader) {
-  std::size_t wanted = FirstGuess;
-  if (reader.size >= 0) {
-    std::int64_t left = reader.size - reader.consumed + static_cast<std::int64_t>(reader.pending_length);
-    if (left > LongestValue) left = LongestValue;
-    wanted = static_cast<std::size_t>(left) + 1;
-  }
-  if (wanted < reader.pending_length + 1) wanted = reader.pending_length + 1;
-  line.bytes = static_cast<unsigned char*>(std::malloc(wanted));
-  if (line.bytes == nullptr && wanted > ReadChunk) {
-    wanted = ReadChunk;
-    if (wanted < reader.pending_length + 1) wanted = reader.pending_length + 1;
-    line.bytes = static_cast<unsigned char*>(std::malloc(wanted));
-  }
-  if (line.bytes == nullptr) RaiseOutOfMemory();
-  line.capacity = wanted;
+// The room the next read asks for: one block, or where the file's size is
+// known and less is left, what is left and one byte more, in which the read
+// after it finds the end of the file.
+std::size_t NextRead(const InputReader& reader) {
+  if (reader.size >= 0 && reader.size - reader.consumed >= 0 &&
+      reader.size - reader.consumed < static_cast<std::int64_t>(ReadChunk))
+    return static_cast<std::size_t>(reader.size - reader.consumed) + 1;
+  return ReadChunk;
 }
 
-void Grow(LineStorage& line) {
-  std::size_t wanted = line.capacity * 2;
+// Makes the storage hold at least wanted bytes. It grows by what the next
+// read needs and never by a guess at what is to come, so that the lines
+// after the second cost nothing and a line's storage exceeds it by at most
+// one block, whether the file's size is known or not. A large block grows
+// where it lies, its pages moved rather than its bytes copied (the C
+// library's realloc of a mapped block).
+void Reserve(LineStorage& line, std::size_t wanted) {
+  if (wanted <= line.capacity) return;
   auto* bytes = static_cast<unsigned char*>(std::realloc(line.bytes, wanted));
   if (bytes == nullptr) {
     // A failure frees the line's storage: nothing is left unreachable.
@@ -101,15 +95,18 @@ ByteString Value(const LineStorage& line) { return ByteString{line.bytes, static
 ByteString ReadInputLine(InputReader& reader) {
   if (reader.end_of_data) return ByteString{};
 
+  // The bytes that followed the last line end in its block start this line.
   LineStorage line;
-  Allocate(line, reader);
-  if (reader.pending_length > 0) std::memcpy(line.bytes, reader.pending, reader.pending_length);
+  if (reader.pending_length > 0) {
+    Reserve(line, reader.pending_length);
+    std::memcpy(line.bytes, reader.pending, reader.pending_length);
+  }
   line.filled = reader.pending_length;
   reader.pending = nullptr;
   reader.pending_length = 0;
 
   for (;;) {
-    switch (Scan(line)) {
+    switch (line.scanned < line.filled ? Scan(line) : LineEnd::None) {
       case LineEnd::Newline:
         // What follows the LF in this block starts the next line.
         reader.pending = line.bytes + line.scanned + 1;
@@ -123,9 +120,8 @@ ByteString ReadInputLine(InputReader& reader) {
     }
     // Everything is scanned: the dropped bytes' room is free again.
     line.filled = line.scanned = line.value;
-    if (line.filled == line.capacity) Grow(line);
-    std::size_t room = line.capacity - line.filled;
-    if (room > ReadChunk) room = ReadChunk;
+    const std::size_t room = NextRead(reader);
+    Reserve(line, line.filled + room);
     int error = 0;
     std::int64_t got = platform::ReadSome(reader.file, line.bytes + line.filled, room, &error);
     if (got < 0) {

@@ -4,6 +4,7 @@
 #include "driver/driver.h"
 
 int main() {
+  platform::PrepareProcess();
   try {
     fsm::Run();
   } catch (const fsm::RunFailure& failure) {

@@ -19,9 +19,9 @@ ByteString P;
   reader.size = platform::FileSize(reader.file);
 }
 
-[[gnu::noinline]] void OpenOutput(ReportStream& report, const char* name) {
+[[gnu::noinline]] void OpenOutput(ReportStream& report, const char* name, const InputReader& input) {
   int error = 0;
-  platform::FileHandle file = platform::CreateForWriting(name, &error);
+  platform::FileHandle file = platform::CreateForWriting(name, input.file, &error);
   if (file == platform::NoFile) RaiseInOutError(error);
   OpenReport(report, file);
 }
@@ -41,7 +41,7 @@ void EndRun() {
 
 void Run() {
   OpenInput(Input, "input.txt");
-  OpenOutput(Report, "output.txt");
+  OpenOutput(Report, "output.txt", Input);
   T = ReadInputLine(Input);
   P = ReadInputLine(Input);
   WriteHeading(Report, P, T);

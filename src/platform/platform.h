@@ -5,13 +5,24 @@
 // and a second thread where the system has one. Everything above this header
 // is the same on every platform; one implementation file per platform stands
 // beside it, and one for threads or their absence.
+//
+// The services that the failure path uses (the error messages, the
+// executable's name, the code page conversion and standard error) allocate
+// nothing: they work in storage the caller gives or in static storage, so
+// that a failure is reported also when memory is short.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace platform {
+
+// Readies the process before any file is opened: each closed standard stream
+// gets a descriptor of its own on the null device, so that neither file can
+// take its place and receive what is meant for standard error; and a write
+// to a pipe without reader or past the file-size limit fails with its error
+// code instead of ending the process by a signal.
+void PrepareProcess();
 
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle NoFile = -1;
@@ -20,9 +31,11 @@ inline constexpr FileHandle NoFile = -1;
 // write it. Returns NoFile and sets *error on failure. A directory fails.
 FileHandle OpenForReading(const char* name, int* error);
 
-// Creates the file, or truncates an existing one, for writing; other programs
-// may read it. Returns NoFile and sets *error on failure.
-FileHandle CreateForWriting(const char* name, int* error);
+// Creates the file, or empties an existing one, for writing; other programs
+// may read it. Returns NoFile and sets *error on failure. The file that
+// reading is open on, under this name or any other, is refused and left as
+// it is: the run never writes its own input.
+FileHandle CreateForWriting(const char* name, FileHandle reading, int* error);
 
 // The size of an open regular file in bytes, or -1 when it is not known.
 std::int64_t FileSize(FileHandle file);
@@ -42,14 +55,21 @@ bool IsInterrupted(int error);
 // Closes the file; false with *error set when the system reports a failure.
 bool Close(FileHandle file, int* error);
 
-// The message that a file error with this system code is reported with.
-std::string FileErrorMessage(int error);
+// The message of a file error whose system code has one of its own ("File
+// not found", "Invalid filename", "Too many open files", "File access
+// denied"), or nullptr: every other code is reported by its number.
+const char* NamedErrorMessage(int error);
 
 // The code for a failure to take a whole write when the system took nothing.
 int NoProgressError();
 
-// The running executable's file name without its directory.
-std::string ExecutableName();
+// Room for a file name without its directory: 255 characters of up to two
+// bytes each.
+inline constexpr std::size_t FileNameRoom = 512;
+
+// Puts the running executable's file name without its directory into name,
+// cut short at capacity bytes, and returns its length.
+std::size_t ExecutableName(char* name, std::size_t capacity);
 
 // The address at which the program's own image starts in memory.
 std::uintptr_t ImageBase();
@@ -57,9 +77,9 @@ std::uintptr_t ImageBase();
 // Writes the bytes to the standard error stream, unbuffered, whole.
 void WriteStandardError(const char* bytes, std::size_t n);
 
-// Converts text from the system's ANSI code page to its OEM code page for the
-// console; the identity where the two are one.
-std::string ToConsoleCodePage(const std::string& text);
+// Converts n bytes of text in place from the system's ANSI code page to its
+// OEM code page for the console; nothing where the two are one.
+void ToConsoleCodePage(char* text, std::size_t n);
 
 // Room on the disk reserved ahead for a file's bytes, so that the file
 // system finds the blocks of later writes already allocated.

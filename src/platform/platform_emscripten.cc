@@ -8,7 +8,7 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <string>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -38,7 +38,12 @@ EM_JS(std::uint32_t, CodeSectionStart, (), {
 
 namespace platform {
 
-std::string ExecutableName() { return "fsm-explain"; }
+std::size_t ExecutableName(char* name, std::size_t capacity) {
+  static constexpr char module[] = "fsm-explain";
+  std::size_t length = sizeof module - 1 < capacity ? sizeof module - 1 : capacity;
+  std::memcpy(name, module, length);
+  return length;
+}
 
 std::uintptr_t ImageBase() { return CodeSectionStart(); }
 

@@ -9,7 +9,7 @@
 
 #include <cerrno>
 #include <climits>
-#include <string>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -17,13 +17,21 @@ extern "C" const char __ehdr_start;  // the ELF header: the first byte of the im
 
 namespace platform {
 
-std::string ExecutableName() {
-  char path[PATH_MAX + 1];
-  ssize_t n = ::readlink("/proc/self/exe", path, PATH_MAX);
-  if (n <= 0) return "fsm-explain";
-  std::string full(path, static_cast<std::size_t>(n));
-  std::size_t slash = full.rfind('/');
-  return slash == std::string::npos ? full : full.substr(slash + 1);
+std::size_t ExecutableName(char* name, std::size_t capacity) {
+  char path[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
+  const char* start = "fsm-explain";
+  std::size_t length = std::strlen(start);
+  if (n > 0 && static_cast<std::size_t>(n) < sizeof path) {  // else cut short: its last part is no name
+    const char* end = path + n;
+    start = path;
+    for (const char* p = path; p < end; ++p)
+      if (*p == '/') start = p + 1;
+    length = static_cast<std::size_t>(end - start);
+  }
+  if (length > capacity) length = capacity;
+  std::memcpy(name, start, length);
+  return length;
 }
 
 std::uintptr_t ImageBase() { return reinterpret_cast<std::uintptr_t>(&__ehdr_start); }

@@ -6,17 +6,45 @@
 // report's readers know them from the program's other platform: a missing
 // file, a bad name, too many open files, access denied; the rest show their
 // number. POSIX has no share modes: the advisory "others may read, nobody may
-// write" cannot be enforced here and is not attempted.
+// write" cannot be enforced here and is not attempted, but for the one case
+// that would destroy data, output.txt being input.txt under another name.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "platform/platform.h"
 
 namespace platform {
+namespace {
+
+// False when standard error was closed at start and the null device could
+// not take its place: a file of the run may then hold its number, and
+// nothing is written to it.
+bool standard_error_ours = true;
+
+}  // namespace
+
+void PrepareProcess() {
+  // An ignored signal stays ignored in every thread: the write that would
+  // have raised it returns EPIPE or EFBIG instead.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+  // Descriptors are handed out lowest first, and 0..fd-1 are open by now: the
+  // null device takes the closed number itself.
+  for (int fd = 0; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int null_device;
+    do {
+      null_device = ::open("/dev/null", O_RDWR);
+    } while (null_device < 0 && errno == EINTR);
+    if (null_device < 0 && fd == STDERR_FILENO) standard_error_ours = false;
+  }
+}
 
 FileHandle OpenForReading(const char* name, int* error) {
   int fd;
@@ -37,13 +65,40 @@ FileHandle OpenForReading(const char* name, int* error) {
   return fd;
 }
 
-FileHandle CreateForWriting(const char* name, int* error) {
+namespace {
+
+// Empties a regular file unless it is the one reading is open on; 0, or the
+// code of the refusal. Other kinds of file (a FIFO, a device) hold no bytes
+// to lose and are written as they are.
+int EmptyUnlessInput(int fd, FileHandle reading) {
+  struct stat output;
+  if (::fstat(fd, &output) != 0) return errno;
+  if (!S_ISREG(output.st_mode)) return 0;
+  struct stat input;
+  if (reading != NoFile && ::fstat(static_cast<int>(reading), &input) == 0 && input.st_dev == output.st_dev &&
+      input.st_ino == output.st_ino)
+    return EBUSY;
+  while (::ftruncate(fd, 0) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+}  // namespace
+
+FileHandle CreateForWriting(const char* name, FileHandle reading, int* error) {
+  // Opened without truncation: a link to input.txt must keep its bytes.
   int fd;
   do {
-    fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     *error = errno;
+    return NoFile;
+  }
+  if (int refused = EmptyUnlessInput(fd, reading); refused != 0) {
+    ::close(fd);
+    *error = refused;
     return NoFile;
   }
   return fd;
@@ -89,7 +144,7 @@ bool Close(FileHandle file, int* error) {
   return false;
 }
 
-std::string FileErrorMessage(int error) {
+const char* NamedErrorMessage(int error) {
   switch (error) {
     case ENOENT:
       return "File not found";
@@ -105,15 +160,17 @@ std::string FileErrorMessage(int error) {
     case EROFS:
     case EISDIR:
     case ETXTBSY:
+    case EBUSY:  // among others, output.txt that is input.txt
       return "File access denied";
     default:
-      return "I/O error " + std::to_string(error);
+      return nullptr;
   }
 }
 
 int NoProgressError() { return EIO; }
 
 void WriteStandardError(const char* bytes, std::size_t n) {
+  if (!standard_error_ours) return;
   while (n > 0) {
     ssize_t put = ::write(STDERR_FILENO, bytes, n);
     if (put < 0 && errno == EINTR) continue;
@@ -123,6 +180,6 @@ void WriteStandardError(const char* bytes, std::size_t n) {
   }
 }
 
-std::string ToConsoleCodePage(const std::string& text) { return text; }
+void ToConsoleCodePage(char*, std::size_t) {}
 
 }  // namespace platform

@@ -15,8 +15,7 @@
 #endif
 #include <windows.h>
 
-#include <string>
-#include <vector>
+#include <cstring>
 
 #include "platform/platform.h"
 
@@ -47,7 +46,9 @@ FileHandle OpenForReading(const char* name, int* error) {
   return FromHandle(handle);
 }
 
-FileHandle CreateForWriting(const char* name, int* error) {
+// The share modes refuse the file that reading holds, under any of its names,
+// as a sharing violation (32) before anything is truncated.
+FileHandle CreateForWriting(const char* name, FileHandle, int* error) {
   HANDLE handle =
       ::CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) *error = LastError();
@@ -95,6 +96,11 @@ void ReleaseSpace(FileHandle file) {
   ::SetFileInformationByHandle(ToHandle(file), FileAllocationInfo, &room, sizeof room);
 }
 
+// Nothing to do: Windows has no signals for a pipe without reader or a size
+// limit, and does not hand a new file the lowest free number, the rule by
+// which a closed standard descriptor becomes a file's on POSIX.
+void PrepareProcess() {}
+
 // Windows has no interrupted calls.
 bool IsInterrupted(int) { return false; }
 
@@ -104,7 +110,7 @@ bool Close(FileHandle file, int* error) {
   return false;
 }
 
-std::string FileErrorMessage(int error) {
+const char* NamedErrorMessage(int error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
       return "File not found";
@@ -115,7 +121,7 @@ std::string FileErrorMessage(int error) {
     case ERROR_ACCESS_DENIED:
       return "File access denied";
     default:
-      return "I/O error " + std::to_string(error);
+      return nullptr;
   }
 }
 
@@ -123,21 +129,24 @@ std::string FileErrorMessage(int error) {
 // data, which Windows calls ERROR_WRITE_FAULT (29).
 int NoProgressError() { return ERROR_WRITE_FAULT; }
 
-std::string ExecutableName() {
-  std::vector<char> path(MAX_PATH + 1);
-  for (;;) {
-    DWORD n = ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return "fsm-explain.exe";
-    if (n < path.size()) break;
-    path.resize(path.size() * 2);  // the name was cut short
+std::size_t ExecutableName(char* name, std::size_t capacity) {
+  // Room for the longest path Windows has, 32767 characters of up to two
+  // bytes; static, as the failure path allocates nothing.
+  static char path[1 << 16];
+  DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof path);
+  const char* start = "fsm-explain.exe";
+  if (n > 0 && n < sizeof path) {
+    // Step by characters, not bytes: in a double-byte code page the second
+    // byte of a character may look like a backslash.
+    start = path;
+    for (const char* p = path; *p != '\0'; p = ::CharNextA(p)) {
+      if (*p == '\\' || *p == '/' || *p == ':') start = p + 1;
+    }
   }
-  // Step by characters, not bytes: in a double-byte code page the second
-  // byte of a character may look like a backslash.
-  const char* name = path.data();
-  for (const char* p = path.data(); *p != '\0'; p = ::CharNextA(p)) {
-    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-  }
-  return name;
+  std::size_t length = std::strlen(start);
+  if (length > capacity) length = capacity;
+  std::memcpy(name, start, length);
+  return length;
 }
 
 std::uintptr_t ImageBase() { return reinterpret_cast<std::uintptr_t>(::GetModuleHandleA(nullptr)); }
@@ -153,12 +162,9 @@ void WriteStandardError(const char* bytes, std::size_t n) {
   }
 }
 
-std::string ToConsoleCodePage(const std::string& text) {
-  if (text.empty()) return text;
-  std::string converted(text.size(), '\0');
-  // Each ANSI character becomes exactly one OEM character.
-  if (!::CharToOemBuffA(text.data(), converted.data(), static_cast<DWORD>(text.size()))) return text;
-  return converted;
+void ToConsoleCodePage(char* text, std::size_t n) {
+  // Each ANSI character becomes exactly one OEM character, in place.
+  if (n > 0) ::CharToOemBuffA(text, text, static_cast<DWORD>(n));
 }
 
 }  // namespace platform

@@ -92,7 +92,7 @@ int ExpectEveryRefusedWriteEndsTheStage(const std::string& full, std::size_t cap
       ADD_FAILURE() << "the stage and the report's end passed";
     } catch (const RunFailure& failure) {
       EXPECT_STREQ(failure.class_name, "EInOutError");
-      EXPECT_EQ(std::string(failure.message), platform::FileErrorMessage(NoSpace));
+      EXPECT_STREQ(failure.message, "I/O error 28");
     }
     EXPECT_EQ(Sink.bytes, full.substr(0, k == 1 ? 0 : taken[static_cast<std::size_t>(k - 2)]));
     EXPECT_EQ(Sink.calls, k);

@@ -6,8 +6,10 @@ output.txt, standard output, standard error and the exit code byte for byte:
 either against the Linux build run on the same input (the two must agree,
 except for the executable's name and the code offset, which depend on the
 build), or against what Windows itself makes the run meet: another program
-holding input.txt open for writing, a read-only output.txt, and an
-executable whose name needs the OEM code page on the console.
+holding input.txt open for writing, output.txt that is input.txt under
+another name, a read-only output.txt, and an executable whose name needs the
+OEM code page on the console. One case looks the code offset of a failure up
+with addr2line, as the README says, and checks the routine it names.
 
     wine_test.py --windows-build build-windows --linux-program build/fsm-explain
 
@@ -159,6 +161,14 @@ def run_linux(program, directory):
 def check(condition, what, *details):
     if not condition:
         raise AssertionError(what + "".join("\n    " + str(d) for d in details))
+
+
+def image_base(exe):
+    """The preferred base address in the PE optional header of a 64-bit image."""
+    data = exe.read_bytes()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    check(struct.unpack_from("<H", data, pe + 24)[0] == 0x20B, "%s is not a 64-bit PE image" % exe)
+    return struct.unpack_from("<Q", data, pe + 24 + 24)[0]
 
 
 def code_sections(exe):
@@ -351,6 +361,34 @@ class Suite:
         run = self.run_windows(directory)
         check(run.exit_code == 0 and run.stderr == b"" and run.output, "the run after release failed", run)
 
+    def output_is_input(self, link):
+        """output.txt is input.txt under another name: refused as a sharing violation, input.txt unchanged."""
+        directory = self.case_dir("output-is-input")
+        data = b"abab\r\nab\r\n"
+        (directory / "input.txt").write_bytes(data)
+        link(directory / "input.txt", directory / "output.txt")
+        self.check_failure(self.run_windows(directory), b"EInOutError", b"I/O error 32", output=data)
+        check((directory / "input.txt").read_bytes() == data, "input.txt changed")
+
+    def offset_lookup(self, data, routine):
+        """The README's lookup of a failure's code offset names the routine whose check failed."""
+        addr2line = re.sub(r"g\+\+(-posix)?$", "addr2line", self.cxx)
+        if not shutil.which(addr2line):
+            raise Skip("%s is not installed" % addr2line)
+        base = 0x140000000  # the preferred base the README gives
+        check(image_base(self.exe) == base, "the image's preferred base is %#x, not %#x" % (image_base(self.exe), base))
+        directory = self.case_dir("offset")
+        (directory / "input.txt").write_bytes(data)
+        run = self.run_windows(directory)
+        found = REPORT.match(run.stderr)
+        check(found is not None, "a failure report expected", run)
+        address = "0x%x" % (base + int(found.group(3), 16))
+        recipe = [addr2line, "-f", "-i", "-e", str(self.exe), address]
+        answer = subprocess.run(recipe, capture_output=True, text=True, check=True).stdout.splitlines()
+        # Name and place alternate, innermost inlined scope first; the last name is the routine.
+        names = answer[0::2]
+        check(names and routine in names[-1], "%s names %r, not %s" % (" ".join(recipe), answer, routine))
+
     def read_only_output(self):
         if not self.wine.permissions_hold:
             raise Skip("running as root, and setpriv cannot drop the permission override: "
@@ -419,7 +457,17 @@ class Suite:
             ("byte 0 in the text after many buffers",
              self.same_as_linux(self.with_input(b"abcabxabcabcababcabz" * 5000 + b"\0abc\r\nabcab\r\n"))),
             ("input.txt held open for writing: I/O error 32", self.held_for_writing),
+            ("output.txt a symbolic link to input.txt: I/O error 32",
+             lambda: self.output_is_input(lambda target, name: name.symlink_to(target.name))),
+            ("output.txt a hard link to input.txt: I/O error 32",
+             lambda: self.output_is_input(lambda target, name: os.link(target, name))),
             ("read-only output.txt: File access denied", self.read_only_output),
+            ("offset of a byte 0 in the pattern names MarkAlphabet",
+             lambda: self.offset_lookup(b"abc\r\na\0b\r\n", "MarkAlphabet")),
+            ("offset of a byte 0 in the text names ScanText",
+             lambda: self.offset_lookup(b"a\0b\r\nab\r\n", "ScanText")),
+            ("offset of a pattern of 401 bytes names BuildTransitionTable",
+             lambda: self.offset_lookup(b"abc\r\n" + b"a" * 401 + b"\r\n", "BuildTransitionTable")),
             ("name with e-acute in the OEM code page",
              lambda: self.renamed("fsm-explain-é.exe", "C.UTF-8", "cp437", "cp1252")),
             ("Cyrillic name in the OEM code page (ru_RU)", self.cyrillic_name),

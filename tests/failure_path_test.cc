@@ -1,0 +1,177 @@
+// The failure path on its own: the failure report's bytes from its pieces,
+// and failures raised and reported while every allocation fails, which they
+// must survive since they allocate nothing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "report/report.h"
+#include "support/program.h"
+
+namespace {
+
+// While set, every allocation through operator new fails, and is counted.
+bool AllocationsFail = false;
+int AllocationsRefused = 0;
+
+}  // namespace
+
+// Not inlined, so that no caller sees a pointer from operator new go to free.
+[[gnu::noinline]] void* operator new(std::size_t n) {
+  if (AllocationsFail) {
+    ++AllocationsRefused;
+    throw std::bad_alloc();
+  }
+  if (void* p = std::malloc(n != 0 ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace fsm::testing {
+namespace {
+
+struct ReportRow {
+  const char* name;
+  RunFailure failure;
+  std::string module;
+  std::string expected;
+};
+
+std::vector<ReportRow> ReportRows() {
+  const std::string long_name = std::string(251, 'n') + ".exe";
+  return {
+      {"the example of the README",
+       {"EInOutError", "File not found", 0x169D},
+       "fsm-explain",
+       "Exception EInOutError in module fsm-explain at 0000169D.\r\nFile not found.\r\n"},
+      {"empty message, offset 0",
+       {"ERangeError", "", 0},
+       "fsm-explain",
+       "Exception ERangeError in module fsm-explain at 00000000.\r\n\r\n"},
+      {"message that already ends in a full stop",
+       {"EInOutError", "Disk is full.", 0x10},
+       "fsm-explain",
+       "Exception EInOutError in module fsm-explain at 00000010.\r\nDisk is full.\r\n"},
+      {"full stop inside the message only",
+       {"EInOutError", "Drive A. is gone", 0x10},
+       "fsm-explain",
+       "Exception EInOutError in module fsm-explain at 00000010.\r\nDrive A. is gone.\r\n"},
+      {"offset with the hex letters",
+       {"EIntOverflow", "Integer overflow", 0xABCDEF01},
+       "fsm-explain",
+       "Exception EIntOverflow in module fsm-explain at ABCDEF01.\r\nInteger overflow.\r\n"},
+      {"module name with an extension, highest offset",
+       {"EOutOfMemory", "Out of memory", 0xFFFFFFFF},
+       "fsm-explain.exe",
+       "Exception EOutOfMemory in module fsm-explain.exe at FFFFFFFF.\r\nOut of memory.\r\n"},
+      {"module name of 255 bytes",
+       {"EInOutError", "I/O error 28", 0x1234},
+       long_name,
+       "Exception EInOutError in module " + long_name + " at 00001234.\r\nI/O error 28.\r\n"},
+  };
+}
+
+TEST(FailurePath, FormatFailureReport) {
+  for (const ReportRow& row : ReportRows()) {
+    SCOPED_TRACE(row.name);
+    FailureReportText text = FormatFailureReport(row.failure, row.module);
+    EXPECT_EQ(std::string(text.bytes, text.length), row.expected);
+  }
+}
+
+// A module name longer than the storage is cut short; the rest stays whole.
+TEST(FailurePath, FormatFailureReportCutsAnOverlongModuleName) {
+  const RunFailure failure{"EInOutError", "File access denied", 0x1234};
+  FailureReportText text = FormatFailureReport(failure, std::string(5000, 'n'));
+  const std::string report(text.bytes, text.length);
+  ASSERT_EQ(report.size(), sizeof text.bytes);
+  EXPECT_EQ(report.substr(0, 32), "Exception EInOutError in module ");
+  const std::string tail = " at 00001234.\r\nFile access denied.\r\n";
+  EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+  EXPECT_EQ(report.find_first_not_of('n', 32), report.size() - tail.size());
+}
+
+struct RaiseRow {
+  const char* name;
+  int error;
+  const char* message;
+};
+
+// Every message a file error can have: the named ones are longer than a
+// string's inline storage, so that building them would allocate.
+const RaiseRow RaiseRows[] = {
+    {"missing file", ENOENT, "File not found"},
+    {"bad name", ENOTDIR, "Invalid filename"},
+    {"too many open files", EMFILE, "Too many open files"},
+    {"access denied", EACCES, "File access denied"},
+    {"output.txt that is input.txt", EBUSY, "File access denied"},
+    {"pipe without reader", EPIPE, "I/O error 32"},
+    {"file-size limit", EFBIG, "I/O error 27"},
+    {"code of four digits", 1234, "I/O error 1234"},
+};
+
+TEST(FailurePath, FileErrorIsRaisedWhileEveryAllocationFails) {
+  for (const RaiseRow& row : RaiseRows) {
+    SCOPED_TRACE(row.name);
+    RunFailure caught{};
+    bool raised = false;
+    AllocationsRefused = 0;
+    AllocationsFail = true;
+    try {
+      RaiseInOutError(row.error);
+    } catch (const RunFailure& failure) {
+      caught = failure;
+      raised = true;
+    } catch (const std::bad_alloc&) {
+    }
+    AllocationsFail = false;
+    ASSERT_TRUE(raised) << "no RunFailure came out";
+    EXPECT_EQ(AllocationsRefused, 0);
+    EXPECT_STREQ(caught.class_name, "EInOutError");
+    EXPECT_STREQ(caught.message, row.message);
+  }
+}
+
+// The report while every allocation fails: what was written reaches
+// output.txt, the failure report reaches standard error whole, the exit code
+// is 1. The module is this test program.
+[[noreturn]] void ReportWhileEveryAllocationFails(const std::string& output, const std::string& written) {
+  int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) std::abort();
+  OpenReport(Report, fd);
+  WriteBytes(Report, written.data(), written.size());
+  AllocationsFail = true;
+  ReportFailure(RunFailure{"EInOutError", "File access denied", 0xABCDEF01});
+}
+
+TEST(FailurePathDeathTest, ReportedWhileEveryAllocationFails) {
+  struct Row {
+    const char* name;
+    std::string written;
+  };
+  const Row rows[] = {
+      {"a line in the buffer", "written before the failure\r\n"},
+      {"buffers still being written", Repeat("written before the failure\r\n", 40000)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    const std::string output = dir.File("output.txt");
+    EXPECT_EXIT(ReportWhileEveryAllocationFails(output, row.written), ::testing::ExitedWithCode(1),
+                "^Exception EInOutError in module failure_path_test at ABCDEF01\\.\r\nFile access denied\\.\r\n\r\n$");
+    EXPECT_TRUE(ReadFile(output) == row.written);
+  }
+}
+
+}  // namespace
+}  // namespace fsm::testing
