@@ -77,7 +77,7 @@ struct ReportBuffer {
   unsigned char* bytes = nullptr;  // the buffer being filled
   std::size_t capacity = 0;        // bytes gathered before they go to the system
   std::size_t used = 0;            // bytes of report waiting in bytes
-  void* storage = nullptr;         // the one allocation of all the buffers
+  void* storage[Slots] = {};       // the buffers' allocations: the first one's, and the ring's once a thread runs
   unsigned char* slot[Slots] = {};
   std::size_t current = 0;             // the slot that bytes is
   std::uint64_t handed = 0;            // buffers queued for the writer thread
@@ -234,9 +234,26 @@ void Settle(ReportStream& s) {
   LearnRefusal(s);
 }
 
-// Starts the writer thread on an empty ring; where none can be had, the
-// calling thread writes from now on.
+// A buffer of the capacity and the room past it, on a page of its own;
+// false when the memory cannot be had.
+bool AllocateSlot(ReportBuffer& b, std::size_t k) {
+  if (b.storage[k] != nullptr) return true;
+  b.storage[k] = std::malloc(b.capacity + LargestReservation + PageSize);
+  if (b.storage[k] == nullptr) return false;
+  const auto start = (reinterpret_cast<std::uintptr_t>(b.storage[k]) + PageSize - 1) / PageSize * PageSize;
+  b.slot[k] = reinterpret_cast<unsigned char*>(start);
+  return true;
+}
+
+// Starts the writer thread on an empty ring; where none can be had, or no
+// memory for the ring, the calling thread writes from now on.
 void StartWriter(ReportBuffer& b) {
+  for (std::size_t k = 0; k < Slots; ++k) {
+    if (!AllocateSlot(b, k)) {
+      b.no_thread = true;
+      return;
+    }
+  }
   b.handed = 0;
   b.queued.store(0, std::memory_order_relaxed);
   b.finished.store(0, std::memory_order_relaxed);
@@ -355,8 +372,9 @@ void FreeBuffer(ReportStream& s) {
   if (s.buffer == nullptr) return;
   Settle(s);
   StopWriter(*s.buffer);
-  std::free(s.buffer->storage);
-  delete s.buffer;
+  for (void* storage : s.buffer->storage) std::free(storage);
+  s.buffer->~ReportBuffer();
+  std::free(s.buffer);
   s.buffer = nullptr;
 }
 
@@ -373,17 +391,16 @@ void OpenReport(ReportStream& s, platform::FileHandle file, std::size_t capacity
   s.file = file;
   s.error = 0;
   if (s.buffer == nullptr) {
-    auto* b = new (std::nothrow) ReportBuffer;
-    if (b == nullptr) RaiseOutOfMemory();
-    const std::size_t slot_size = (capacity + LargestReservation + PageSize - 1) / PageSize * PageSize;
-    b->storage = std::malloc(Slots * slot_size + PageSize);
-    if (b->storage == nullptr) {
-      delete b;
+    // Storage of the C library's, as for the buffers themselves.
+    void* fields = std::malloc(sizeof(ReportBuffer));
+    if (fields == nullptr) RaiseOutOfMemory();
+    auto* b = new (fields) ReportBuffer;
+    b->capacity = capacity;
+    if (!AllocateSlot(*b, 0)) {
+      b->~ReportBuffer();
+      std::free(fields);
       RaiseOutOfMemory();
     }
-    const auto start = (reinterpret_cast<std::uintptr_t>(b->storage) + PageSize - 1) / PageSize * PageSize;
-    for (std::size_t k = 0; k < Slots; ++k) b->slot[k] = reinterpret_cast<unsigned char*>(start + k * slot_size);
-    b->capacity = capacity;
     s.buffer = b;
   }
   ReportBuffer& b = *s.buffer;
