@@ -156,8 +156,9 @@ std::vector<Sample> Samples() {
   return {
       // The whole report fits the buffer: the only write is the final flush.
       {"small report", "abcabcababcab", "abcab", 0, 0},
-      // The trace runs over several buffers; a grid of three row pairs.
-      {"long trace", Repeat("abcabxabcabcababcabz", 2000), "abcab", 0, 0},
+      // The trace runs over many buffers, most of them written while the
+      // run goes on; a grid of three row pairs.
+      {"long trace", Repeat("abcabxabcabcababcabz", 4000), "abcab", 0, 0},
       // The same with short writes all through, so that faults fall on many more points.
       {"long trace, short writes", Repeat("abcabxabcabcababcabz", 2000), "abcab", 40000, 0},
       // The grid alone is larger than the buffer: faults inside the table.
@@ -285,16 +286,16 @@ TEST(FaultInjection, FinalFlushFailureKeepsWhatWasTaken) {
 // by the failure path, after the range failure, which then stays.
 TEST(FaultInjection, RefusedWriteBeforeAByteZeroInTCounts) {
   const std::string P = "abcab";
-  const std::string clean_text = Repeat("abcabxabcabcababcabz", 2000);
+  const std::string clean_text = Repeat("abcabxabcabcababcabz", 4000);
   std::string text = clean_text;
-  const std::size_t zero_at = 30000;  // 0-based; its line lies some buffers into the report
+  const std::size_t zero_at = 70000;  // 0-based; its line lies many buffers into the report
   text[zero_at] = '\0';
   const ReferenceRun expected = ReferenceOutput(text, P);
   ASSERT_EQ(expected.failure_class, "ERangeError");
   const std::size_t zero_line = expected.output.rfind("T[" + std::to_string(zero_at + 1) + "] = '");
   ASSERT_NE(zero_line, std::string::npos);
   const int zero_buffer = static_cast<int>(zero_line / ReportCapacity) + 1;
-  ASSERT_GE(zero_buffer, 3);
+  ASSERT_GE(zero_buffer, 8);
 
   struct Row {
     const char* name;

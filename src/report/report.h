@@ -31,7 +31,8 @@
 namespace fsm {
 
 // One write to the system: the count it accepted, or -1 with *error set.
-// The report's only way to the file, and so the seam that tests replace.
+// The report's only way to the file, and so the seam that tests replace; a
+// stream on another write than the system's reserves no room on the disk.
 using WriteFunction = std::int64_t (*)(platform::FileHandle file, const void* bytes, std::size_t n, int* error);
 
 // The stream's storage and how much of it holds report: known only to the stream.
@@ -61,7 +62,8 @@ inline constexpr std::size_t LargestReservation = 2048;
 void OpenReport(ReportStream& s, platform::FileHandle file, std::size_t capacity = ReportCapacity);
 
 // The stream as it is before it is opened: no buffer, no file, no error, and
-// the system's own write. The file is not closed.
+// the system's own write. Every write handed over is made first; the file
+// is not closed.
 void ResetReport(ReportStream& s);
 
 // Hands every buffered byte to the system, looping on short and interrupted

@@ -8,8 +8,8 @@
 // Where a second thread can be had, a writer thread of the stream's own
 // makes the system's writes while the calling thread formats the next
 // buffer: full buffers wait for it in a ring of Slots. The thread starts
-// with the first full buffer (a report smaller than one buffer never starts
-// it) and ends with the flush. Where none can be had, the calling thread
+// with the first full buffer after BuffersWithoutThread (a smaller report
+// never starts it) and ends with the flush. Where none can be had, the calling thread
 // writes each buffer when it hands it over. Both ways write the same bytes
 // in the same calls, and both report the same failure:
 // - a refused write ends all writing: what is handed over after it is
@@ -46,6 +46,11 @@ constexpr std::size_t Slots = 3;
 
 // The room reserved on a disk ahead of the writes, at a time.
 constexpr std::int64_t ReservationStep = std::int64_t{32} << 20;
+
+// The first buffers of a report go to the system from the calling thread,
+// with no room reserved: a report of a few buffers (the table of a long
+// pattern) is written sooner than a thread starts or a disk reserves room.
+constexpr std::int64_t BuffersWithoutThread = 4;
 
 // How many times a thread that waits for the other looks again before it
 // sleeps: about a microsecond, against the tens that a buffer takes.
@@ -116,7 +121,9 @@ namespace {
 // not supported, nothing more is reserved. No reservation ever fails a run.
 void ReserveAhead(ReportBuffer& b, const Handed& h) {
   const std::int64_t end = b.written + static_cast<std::int64_t>(h.n);
-  if (!b.reserving || h.write != platform::WriteSome || h.n < b.capacity || end <= b.reserved_end) return;
+  if (!b.reserving || h.write != platform::WriteSome || h.n < b.capacity || end <= b.reserved_end ||
+      end <= BuffersWithoutThread * static_cast<std::int64_t>(b.capacity))
+    return;
   const std::int64_t until = (end + ReservationStep - 1) / ReservationStep * ReservationStep;
   switch (platform::ReserveSpace(h.file, b.reserved_end, until - b.reserved_end)) {
     case platform::Reservation::Made:
@@ -287,7 +294,9 @@ void HandOverBuffer(ReportStream& s, std::size_t n, const void* site) {
   ReportBuffer& b = *s.buffer;
   if (s.error != 0) return;
   const Handed h{b.bytes, n, s.file, s.write, site};
-  if (b.writer == nullptr && !b.no_thread && n >= b.capacity) StartWriter(b);
+  if (b.writer == nullptr && !b.no_thread && n >= b.capacity &&
+      b.written >= BuffersWithoutThread * static_cast<std::int64_t>(b.capacity))
+    StartWriter(b);
   if (b.writer == nullptr) {
     if (const int error = WriteHanded(b, h); error != 0) Refuse(s, error, site);
     return;
