@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/decimal.h"
 #include "platform/platform.h"
 
 namespace fsm {
@@ -24,17 +25,10 @@ namespace {
 // "I/O error n", the message of a file error code without one of its own.
 void NumberedMessage(int error, char (&message)[sizeof RunFailure::message]) {
   static constexpr char prefix[] = "I/O error ";
-  char digits[16];
-  char* start = digits + sizeof digits;
-  auto magnitude = error < 0 ? 0u - static_cast<unsigned>(error) : static_cast<unsigned>(error);
-  do {
-    *--start = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (error < 0) *--start = '-';
-  const std::size_t n = static_cast<std::size_t>(digits + sizeof digits - start);
+  unsigned char digits[16];
+  const std::size_t n = static_cast<std::size_t>(PutSignedDecimal(digits, error) - digits);
   std::memcpy(message, prefix, sizeof prefix - 1);
-  std::memcpy(message + sizeof prefix - 1, start, n);
+  std::memcpy(message + sizeof prefix - 1, digits, n);
   message[sizeof prefix - 1 + n] = '\0';
 }
 

@@ -1,7 +1,7 @@
 #include <array>
 #include <cstring>
 
-#include "report/decimal.h"
+#include "base/decimal.h"
 #include "report/report.h"
 #include "report/texts.h"
 

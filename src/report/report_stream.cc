@@ -32,7 +32,7 @@
 #include <mutex>
 #include <new>
 
-#include "report/decimal.h"
+#include "base/decimal.h"
 #include "report/report.h"
 
 namespace fsm {
@@ -355,23 +355,17 @@ void WriteStraight(ReportStream& s, const unsigned char* from, std::size_t n, co
   b.used = n;
 }
 
-// Appends n bytes where they fit before the capacity; false when they do
-// not, and then nothing is appended. The slow way, PutAcross, is given the
-// site by the public function itself, which alone knows its caller.
-[[gnu::always_inline]] inline bool PutInPlace(ReportStream& s, const unsigned char* from, std::size_t n) {
+// Appends n bytes: in place where they fit before the capacity, else the
+// slow way, PutAcross, with the site of the public function's caller, which
+// that function alone knows and passes in.
+[[gnu::always_inline]] inline void Append(ReportStream& s, const unsigned char* from, std::size_t n, const void* site) {
   ReportBuffer& b = *s.buffer;
-  if (n >= b.capacity - b.used) return false;
+  if (n >= b.capacity - b.used) [[unlikely]] {
+    PutAcross(s, from, n, site);
+    return;
+  }
   std::memcpy(b.bytes + b.used, from, n);
   b.used += n;
-  return true;
-}
-
-// v in decimal, with a leading "-" when negative, at text: its length.
-std::size_t FormatInt(unsigned char (&text)[16], std::int32_t v) {
-  unsigned char* digits = text;
-  if (v < 0) *digits++ = '-';
-  const auto magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-  return static_cast<std::size_t>(PutDecimal(digits, magnitude) - text);
 }
 
 constexpr unsigned char LineEnd[2] = {'\r', '\n'};
@@ -479,40 +473,35 @@ void CommitReport(ReportStream& s, const unsigned char* end) {
 void WriteBytes(ReportStream& s, const void* bytes, std::size_t n) {
   // An empty string may come without storage (a null pointer), which memcpy must not see.
   if (n == 0) return;
-  auto* from = static_cast<const unsigned char*>(bytes);
-  if (!PutInPlace(s, from, n)) PutAcross(s, from, n, __builtin_return_address(0));
+  Append(s, static_cast<const unsigned char*>(bytes), n, __builtin_return_address(0));
 }
 
-void WriteByte(ReportStream& s, unsigned char byte) {
-  if (!PutInPlace(s, &byte, 1)) PutAcross(s, &byte, 1, __builtin_return_address(0));
-}
+void WriteByte(ReportStream& s, unsigned char byte) { Append(s, &byte, 1, __builtin_return_address(0)); }
 
 void WriteInt(ReportStream& s, std::int32_t v) {
   unsigned char text[16];
-  const std::size_t length = FormatInt(text, v);
-  if (!PutInPlace(s, text, length)) PutAcross(s, text, length, __builtin_return_address(0));
+  Append(s, text, static_cast<std::size_t>(PutSignedDecimal(text, v) - text), __builtin_return_address(0));
 }
 
 void WriteIntWidth(ReportStream& s, std::int32_t v, std::int32_t w) {
   static constexpr unsigned char spaces[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                                ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  const void* const site = __builtin_return_address(0);
   unsigned char text[16];
-  const std::size_t length = FormatInt(text, v);
+  const std::size_t length = static_cast<std::size_t>(PutSignedDecimal(text, v) - text);
   for (std::int64_t pad = std::int64_t{w} - static_cast<std::int64_t>(length); pad > 0; pad -= sizeof spaces) {
     const std::size_t n = pad < std::int64_t{sizeof spaces} ? static_cast<std::size_t>(pad) : sizeof spaces;
-    if (!PutInPlace(s, spaces, n)) PutAcross(s, spaces, n, __builtin_return_address(0));
+    Append(s, spaces, n, site);
   }
-  if (!PutInPlace(s, text, length)) PutAcross(s, text, length, __builtin_return_address(0));
+  Append(s, text, length, site);
 }
 
-void WriteLineEnd(ReportStream& s) {
-  if (!PutInPlace(s, LineEnd, 2)) PutAcross(s, LineEnd, 2, __builtin_return_address(0));
-}
+void WriteLineEnd(ReportStream& s) { Append(s, LineEnd, 2, __builtin_return_address(0)); }
 
 void WriteTextLine(ReportStream& s, std::string_view text) {
-  auto* from = reinterpret_cast<const unsigned char*>(text.data());
-  if (!text.empty() && !PutInPlace(s, from, text.size())) PutAcross(s, from, text.size(), __builtin_return_address(0));
-  if (!PutInPlace(s, LineEnd, 2)) PutAcross(s, LineEnd, 2, __builtin_return_address(0));
+  const void* const site = __builtin_return_address(0);
+  if (!text.empty()) Append(s, reinterpret_cast<const unsigned char*>(text.data()), text.size(), site);
+  Append(s, LineEnd, 2, site);
   CheckReport(s);
 }
 

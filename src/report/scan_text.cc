@@ -2,7 +2,7 @@
 #include <bit>
 #include <cstring>
 
-#include "report/decimal.h"
+#include "base/decimal.h"
 #include "report/report.h"
 #include "report/texts.h"
 

@@ -1,7 +1,7 @@
-// How the report writes a number: its decimal digits, whole, with no sign
-// and nothing around them. Private to the report; the stream's WriteInt adds
-// the sign and the field, and the tables of ready-made pieces that the grid
-// and the trace store in one go are made with it at compile time.
+// How the program writes a number: its decimal digits, whole, with nothing
+// around them. The report's numbers, the tables of ready-made pieces that the
+// grid and the trace store in one go (made at compile time), and the number
+// in a failure's message all come from here.
 #pragma once
 
 #include <array>
@@ -45,6 +45,13 @@ constexpr unsigned char* PutDecimal(unsigned char* out, std::uint32_t v) {
     at[-1] = static_cast<unsigned char>('0' + v);
   }
   return end;
+}
+
+// Writes v in decimal at out, with a leading "-" when negative, and returns
+// the end: at most 11 bytes.
+constexpr unsigned char* PutSignedDecimal(unsigned char* out, std::int32_t v) {
+  if (v < 0) *out++ = '-';
+  return PutDecimal(out, v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v));
 }
 
 }  // namespace fsm
