@@ -1,10 +1,12 @@
 # What `cmake --install` puts where, and the packages `cpack` makes from it.
 #
 # Linux: bin/fsm-explain, share/man/man1/fsm-explain.1 (doc/CMakeLists.txt),
-# share/doc/fsm-explain/ with the README and the examples, each an input.txt
-# with the expected-output.txt that a run on it writes; packaged as a .deb
-# (for /usr) and a .tar.gz. Windows: one folder that holds fsm-explain.exe
-# beside the same documents, packaged as a .zip.
+# share/doc/fsm-explain/ with the README, the licence, the documents and the
+# picture the README links to (in doc/, as in the source tree, so that its
+# links work) and the examples, each an input.txt with the
+# expected-output.txt that a run on it writes; packaged as a .deb (for /usr)
+# and a .tar.gz. Windows: one folder that holds fsm-explain.exe beside the
+# same documents, packaged as a .zip.
 if(WIN32)
   set(fsm_program_dir .)
   set(fsm_documents_dir .)
@@ -13,13 +15,15 @@ else()
   set(fsm_documents_dir ${CMAKE_INSTALL_DOCDIR})
 endif()
 install(TARGETS fsm-explain RUNTIME DESTINATION ${fsm_program_dir})
-install(FILES README.md DESTINATION ${fsm_documents_dir})
+install(FILES README.md LICENSE DESTINATION ${fsm_documents_dir})
+install(FILES doc/failures.md doc/HACKING.md doc/ababaca.png DESTINATION ${fsm_documents_dir}/doc)
 install(DIRECTORY examples DESTINATION ${fsm_documents_dir}
         FILES_MATCHING PATTERN input.txt PATTERN expected-output.txt)
 
 set(CPACK_PACKAGE_CONTACT "fsm-explain maintainers <maintainers@users.noreply.c-seed-19d3f2f1.example>")
 set(CPACK_PACKAGE_VENDOR "fsm-explain maintainers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "explain string matching with a finite automaton, on one example")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION
     "fsm-explain reads a text and a pattern from input.txt, builds the transition
 function of the string-matching automaton for the pattern, and writes into
