@@ -16,7 +16,7 @@ import {
   readTraceLine,
   startLineIndex,
 } from '../../web/report.js';
-import { byteLabel, drawDiagram } from '../../web/diagram.js';
+import { byteLabel, drawDiagram, transitionsOf } from '../../web/diagram.js';
 import { runConsole, sourceDir } from './support.mjs';
 
 const abab = new Uint8Array(fs.readFileSync(path.join(sourceDir, 'examples/abab/expected-output.txt')));
@@ -161,9 +161,12 @@ test('report: a report cut off after any line, or inside it, is read as far as i
     };
     assert.deepEqual(summary(readReport(abab.subarray(0, complete))), expected, `${n} lines`);
     if (n >= 3 && n < lineEnds.length) {
-      // A part of the next line, down to its first byte alone (a CR when it is empty).
-      for (const cut of [complete + 1, lineEnds[n] - 1]) {
-        assert.deepEqual(summary(readReport(abab.subarray(0, cut))), expected, `${n} lines and ${cut - complete} bytes`);
+      // A part of the next line: its first byte alone (a CR when it is
+      // empty), all of it but its LF, or but its CR LF.
+      for (const cut of new Set([complete + 1, lineEnds[n] - 1, Math.max(complete + 1, lineEnds[n] - 2)])) {
+        const report = readReport(abab.subarray(0, cut));
+        assert.deepEqual(summary(report), expected, `${n} lines and ${cut - complete} bytes`);
+        assert.equal(readTraceLine(report, report.steps + 1), null, `${n} lines and ${cut - complete} bytes: no step unfinished`);
       }
     }
   }
@@ -193,8 +196,14 @@ test('report: a damaged line is not read, and nothing after it that depends on i
     { name: 'a grid row with no separator before it', report: ababWith('--+', ' c| 0| 0| 0'), expected: noGrid },
   ];
   for (const row of rows) assert.deepEqual(summary(readReport(row.report)), row.expected, row.name);
-  const empty = runConsole(latin1('\r\nab\r\n'));
-  assert.deepEqual(summary(readReport(empty.output)), { ...whole, text: '', steps: 0, matches: [] }, 'an empty T is read');
+  const emptyText = readReport(runConsole(latin1('\r\nab\r\n')).output);
+  assert.deepEqual(summary(emptyText), { ...whole, text: '', steps: 0, matches: [] }, 'an empty T is read');
+  // Without m no heading is read, not even that of an empty P, which would
+  // fit a length of 0.
+  const emptyPattern = Buffer.from(runConsole(latin1('ab\r\n\r\n')).output).toString('latin1').split('\r\n');
+  emptyPattern[2] = `X${emptyPattern[2].slice(1)}`;
+  const damaged = readReport(latin1(emptyPattern.join('\r\n')));
+  assert.deepEqual([damaged.m, damaged.pattern, damaged.text], [null, null, null], 'an empty P with a length line in other words');
 });
 
 test('report: a damaged trace line is not read, the lines around it are', () => {
@@ -257,7 +266,7 @@ test('report: a long report is indexed whole, at once or a slice at a time', () 
   const many = latin1('x.\r\n'.repeat(5000));
   const index = indexLines(many);
   assert.equal(index.count, 5000);
-  assert.deepEqual([index.starts[0], index.starts[4999]], [0, 4999 * 4]);
+  assert.deepEqual([...index.starts.subarray(0, index.count)], Array.from({ length: 5000 }, (_, k) => 4 * k));
   assert.equal(index.dotted.length, 5000);
   for (const budget of [1, 7, 1000]) {
     const sliced = startLineIndex(abab);
@@ -286,4 +295,216 @@ test('report: the grid has as many digits to a cell as m has, and none for m = 0
     [400, 3],
   ];
   for (const [m, width] of rows) assert.equal(cellWidth(m), width, `m = ${m}`);
+});
+
+// The drawing read back from its SVG: the states' circles and numbers, each
+// transition's path (its points: M, then L or C) and label, the start arrow,
+// the legend and the arrow heads defined.
+function drawing(svg) {
+  const number = (text) => Number(text);
+  const points = (d) => [...d.matchAll(/(-?[\d.]+),(-?[\d.]+)/g)].map(([, x, y]) => ({ x: number(x), y: number(y) }));
+  const [, width, height, viewBox, fontSize, states] = svg.match(
+    /^<svg [^>]*width="([^"]*)" height="([^"]*)" viewBox="([^"]*)" font-size="([^"]*)" data-states="([^"]*)">/,
+  );
+  const text = (markup) => {
+    const [, x, y, anchor, content] = markup.match(/<text x="([^"]*)" y="([^"]*)" text-anchor="([^"]*)">([^<]*)<\/text>/);
+    return { x: number(x), y: number(y), anchor, content };
+  };
+  return {
+    width: number(width),
+    height: number(height),
+    viewBox,
+    fontSize: number(fontSize),
+    states: number(states),
+    markers: [...svg.matchAll(/<marker id="([^"]*)"[^>]*><path d="([^"]+)"\/><\/marker>/g)].map(([, id]) => id),
+    start: [...svg.matchAll(/<path class="start" d="([^"]*)" marker-end="url\(#([^)]*)\)"\/>/g)].map(([, d, marker]) => ({
+      points: points(d),
+      marker,
+    })),
+    circles: [...svg.matchAll(/<g class="([^"]*)" data-state="(\d+)">(.*?)<\/g>/g)].map(([, kind, q, inner]) => ({
+      kind,
+      q: number(q),
+      rings: [...inner.matchAll(/<circle (?:class="inner" )?cx="([^"]*)" cy="([^"]*)" r="([^"]*)"\/>/g)].map(([, x, y, r]) => ({
+        x: number(x),
+        y: number(y),
+        r: number(r),
+      })),
+      number: text(inner),
+    })),
+    transitions: [
+      ...svg.matchAll(
+        /<g class="transition" data-from="(\d+)" data-to="(\d+)" data-bytes="[^"]*"><title>([^<]*)<\/title><path d="([^"]*)" marker-end="url\(#([^)]*)\)"\/>(<text[^>]*>[^<]*<\/text>)<\/g>/g,
+      ),
+    ].map(([, from, to, title, d, marker, label]) => ({ from: number(from), to: number(to), title, points: points(d), marker, label: text(label) })),
+    legend: [...svg.matchAll(/<text class="legend" x="([^"]*)" y="([^"]*)">([^<]+)<\/text>/g)].map(([, x, y, content]) => ({
+      x: number(x),
+      y: number(y),
+      content,
+    })),
+  };
+}
+
+// The box a label takes, for a font of size s: characters about 0.6 s wide,
+// 0.75 s above the baseline and 0.25 s below it.
+function labelBox({ x, y, anchor, content }, s) {
+  const width = 0.6 * s * content.replace(/&[a-z]+;/g, '&').length;
+  const left = anchor === 'end' ? x - width : anchor === 'middle' ? x - width / 2 : x;
+  return { left, right: left + width, top: y - 0.75 * s, bottom: y + 0.25 * s };
+}
+
+const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+const distance = (a, b) => Math.hypot(a.x - b.x, a.y - b.y);
+
+// Points along a path of a line or a cubic Bézier curve.
+function along(points) {
+  const [p0, ...rest] = points;
+  if (rest.length === 1) return Array.from({ length: 21 }, (_, i) => ({ x: p0.x + ((rest[0].x - p0.x) * i) / 20, y: p0.y }));
+  const [p1, p2, p3] = rest;
+  return Array.from({ length: 41 }, (_, i) => {
+    const t = i / 40;
+    const [a, b, c, d] = [(1 - t) ** 3, 3 * t * (1 - t) ** 2, 3 * t * t * (1 - t), t ** 3];
+    return { x: a * p0.x + b * p1.x + c * p2.x + d * p3.x, y: a * p0.y + b * p1.y + c * p2.y + d * p3.y };
+  });
+}
+
+const inBox = (point, box) => point.x >= box.left && point.x <= box.right && point.y >= box.top && point.y <= box.bottom;
+
+// The automata drawn: each P's table from the console program's report.
+const tableOf = (pattern) => readReport(runConsole(latin1(`${pattern}\r\n${pattern}\r\n`)).output).table;
+const automata = [
+  { name: 'one state forward and a loop', pattern: 'a' },
+  { name: 'the worked example', pattern: 'ab' },
+  { name: 'an arc back over 6 states, named at its middle', pattern: 'aaaaaab' },
+  { name: 'an arc back over 7 states, named under its source', pattern: 'aaaaaaab' },
+  { name: 'two long arcs back from one state', pattern: 'abxxxxxxxa' },
+].map((row) => ({ ...row, svg: drawDiagram(tableOf(row.pattern)) }));
+
+test('diagram: the states stand in a row inside the drawing, the accepting one doubled, numbers centred', () => {
+  for (const { name, pattern, svg } of automata) {
+    const d = drawing(svg);
+    const m = pattern.length;
+    assert.equal(d.states, m + 1, `${name}: the states counted`);
+    assert.equal(d.viewBox, `0 0 ${d.width} ${d.height}`, name);
+    assert.deepEqual(d.circles.map((c) => c.q), Array.from({ length: m + 1 }, (_, q) => q), name);
+    assert.deepEqual(d.circles.map((c) => c.kind), d.circles.map((c) => (c.q === m ? 'state accepting' : 'state')), name);
+    const [first] = d.circles[0].rings;
+    const spacing = m === 0 ? 0 : d.circles[1].rings[0].x - first.x;
+    for (const { q, rings, number } of d.circles) {
+      const [outer, inner] = rings;
+      assert.deepEqual([outer.y, outer.r], [first.y, first.r], `${name}: state ${q} in the row`);
+      assert.ok(Math.abs(outer.x - (first.x + q * spacing)) < 1e-9 && spacing > 2 * outer.r, `${name}: state ${q} in its place`);
+      assert.equal(rings.length, q === m ? 2 : 1, `${name}: state ${q}'s circles`);
+      if (inner) assert.ok(inner.x === outer.x && inner.y === outer.y && inner.r < outer.r && inner.r > outer.r / 2, `${name}: a ring inside`);
+      assert.equal(number.content, String(q), name);
+      assert.equal(number.anchor, 'middle', name);
+      assert.equal(number.x, outer.x, `${name}: state ${q}'s number centred across`);
+      assert.ok(Math.abs(number.y - 0.35 * d.fontSize - outer.y) <= 1, `${name}: state ${q}'s number centred down`);
+    }
+    const last = d.circles[m].rings[0];
+    assert.ok(last.x + last.r <= d.width && d.width - (last.x + last.r) <= first.x - first.r + 1, `${name}: as wide as the row and its margins`);
+  }
+});
+
+test('diagram: every arrow runs from its source circle to its target circle, forward along the row, back below it, loops above', () => {
+  for (const { name, svg } of automata) {
+    const d = drawing(svg);
+    const centre = (q) => d.circles[q].rings[0];
+    const r = centre(0).r;
+    assert.deepEqual(d.markers, ['arrow-head', 'arrow-head-lit'], `${name}: the arrow heads`);
+    assert.equal(d.transitions.length, transitionsOf(tableOf(automata.find((row) => row.name === name).pattern)).length, name);
+    const [start] = d.start;
+    assert.equal(d.start.length, 1, `${name}: one start arrow`);
+    const [tail, tip] = start.points;
+    assert.ok(tail.y === centre(0).y && tip.y === centre(0).y && tail.x < tip.x, `${name}: the start arrow points right along the row`);
+    assert.ok(tip.x < centre(0).x - r && tip.x >= centre(0).x - r - 4, `${name}: the start arrow ends at state 0`);
+    assert.ok(tip.x - tail.x >= r, `${name}: the start arrow is long enough to see`);
+    assert.equal(start.marker, 'arrow-head', name);
+    for (const t of d.transitions) {
+      const what = `${name}: ${t.from} → ${t.to}`;
+      const a = centre(t.from);
+      const b = centre(t.to);
+      const first = t.points[0];
+      const last = t.points[t.points.length - 1];
+      assert.equal(t.marker, 'arrow-head', what);
+      assert.ok(Math.abs(distance(first, a) - r) <= 1, `${what}: leaves from its source's circle`);
+      assert.ok(distance(last, b) >= r && distance(last, b) <= r + 4, `${what}: ends at its target's circle`);
+      if (t.to === t.from + 1) {
+        assert.equal(t.points.length, 2, `${what}: a straight line`);
+        assert.ok(first.y === a.y && last.y === a.y && first.x > a.x && last.x < b.x, `${what}: along the row`);
+      } else if (t.to === t.from) {
+        const [, c1, c2] = t.points;
+        assert.ok(first.x < a.x && last.x > a.x, `${what}: out on the left, back on the right`);
+        assert.ok(c1.y < a.y - r && c2.y < a.y - r, `${what}: above its state`);
+        assert.ok(Math.abs(c1.x - a.x + (c2.x - a.x)) <= 1, `${what}: even on both sides`);
+      } else {
+        assert.ok(t.to < t.from, `${what}: no other arrow forward`);
+        const [, c1, c2] = t.points;
+        assert.ok(first.x < a.x && last.x > b.x, `${what}: leaves towards its target, arrives from its source`);
+        assert.ok(first.y > a.y && last.y > b.y && c1.y > a.y + r && c2.y > a.y + r, `${what}: below the row`);
+        assert.ok(c1.x === first.x && c2.x === last.x, `${what}: straight down from the source, straight up into the target`);
+        assert.ok(c1.y === c2.y, `${what}: level at its lowest`);
+      }
+    }
+  }
+});
+
+test('diagram: every label is beside its arrow, off the states and the other labels, and the legend below all', () => {
+  for (const { name, svg } of automata) {
+    const d = drawing(svg);
+    const s = d.fontSize;
+    const centre = (q) => d.circles[q].rings[0];
+    const r = centre(0).r;
+    const boxes = [];
+    let lowest = centre(0).y + r;
+    for (const t of d.transitions) {
+      const what = `${name}: ${t.from} → ${t.to}`;
+      const box = labelBox(t.label, s);
+      const path = along(t.points);
+      lowest = Math.max(lowest, box.bottom, ...path.map((point) => point.y));
+      const a = centre(t.from);
+      const b = centre(t.to);
+      const long = t.from - t.to > 6;
+      assert.equal(t.label.anchor, long ? 'end' : 'middle', what);
+      assert.equal(t.label.content.endsWith(` → ${t.to}`), long, `${what}: names its target when it is far`);
+      assert.ok(box.left >= 0 && box.right <= d.width && box.top >= 8, `${what}: the label inside the drawing`);
+      for (const { q, rings } of d.circles) {
+        const [c] = rings;
+        const square = { left: c.x - c.r, right: c.x + c.r, top: c.y - c.r, bottom: c.y + c.r };
+        assert.ok(!overlap(box, square), `${what}: the label off state ${q}`);
+      }
+      for (const other of boxes) assert.ok(!overlap(box, other.box), `${what}: the label off that of ${other.what}`);
+      boxes.push({ box, what });
+      if (long) {
+        assert.ok(box.right < a.x && box.top > a.y + r, `${what}: named under its source`);
+      } else if (t.to < t.from) {
+        const bottom = path.reduce((low, point) => (point.y > low.y ? point : low));
+        assert.ok(t.label.x > b.x && t.label.x < a.x, `${what}: named between its states`);
+        assert.ok(Math.abs(t.label.y - 0.35 * s - bottom.y) <= 1.5, `${what}: named at its lowest point`);
+      } else {
+        assert.ok(!path.some((point) => inBox(point, box)), `${what}: the label off its own line`);
+        const gap = Math.min(...path.map((point) => Math.max(box.top - point.y, point.y - box.bottom, 0)));
+        assert.ok(gap <= s / 2, `${what}: the label close to its line`);
+        assert.ok(t.label.x >= Math.min(a.x, b.x) && t.label.x <= Math.max(a.x, b.x) + 1, `${what}: the label over its line`);
+        assert.ok(box.bottom <= a.y, `${what}: the label above`);
+      }
+      const lines = t.title.split('\n');
+      assert.ok(lines.length >= 1 && lines.every((line) => line.startsWith(`f[${t.from}, '`) && line.endsWith(`'] = ${t.to}`)), `${what}: the title`);
+    }
+    const [legend] = d.legend;
+    assert.equal(d.legend.length, 1, name);
+    assert.ok(legend.y - 0.75 * s >= lowest + s && legend.y - lowest <= 3 * s + 1, `${name}: the legend just below all else`);
+    assert.ok(legend.y + 0.25 * s <= d.height && d.height - legend.y <= s, `${name}: the drawing ends with the legend`);
+  }
+});
+
+test('diagram: the labels of bytes the SVG gives a meaning are escaped, as is each byte of the title', () => {
+  const table = { m: 1, rows: [0x26, 0x3c, 0x3e, 0x22].map((byte) => ({ byte, cells: [1, 0] })) };
+  const [transition] = drawing(drawDiagram(table)).transitions;
+  assert.equal(transition.label.content, '&amp;, &lt;, &gt;, &quot;');
+  assert.deepEqual(transition.title.split('\n'), ['&amp;', '&lt;', '&gt;', '&quot;'].map((c) => `f[0, '${c}'] = 1`));
+  const rows = [
+    ['the no-break space, shown by its code', 0xa0, '0xA0'],
+    ['the soft hyphen, shown by its code', 0xad, '0xAD'],
+  ];
+  for (const [name, byte, label] of rows) assert.equal(byteLabel(byte), label, name);
 });
