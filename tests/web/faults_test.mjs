@@ -301,6 +301,7 @@ test('report: the grid has as many digits to a cell as m has, and none for m = 0
 // transition's path (its points: M, then L or C) and label, the start arrow,
 // the legend and the arrow heads defined.
 function drawing(svg) {
+  assert.ok(svg.endsWith('</svg>'), 'the SVG is closed');
   const number = (text) => Number(text);
   const points = (d) => [...d.matchAll(/(-?[\d.]+),(-?[\d.]+)/g)].map(([, x, y]) => ({ x: number(x), y: number(y) }));
   const [, width, height, viewBox, fontSize, states] = svg.match(
@@ -323,6 +324,7 @@ function drawing(svg) {
     })),
     circles: [...svg.matchAll(/<g class="([^"]*)" data-state="(\d+)">(.*?)<\/g>/g)].map(([, kind, q, inner]) => ({
       kind,
+      rest: inner.replace(/<circle [^>]*\/>/g, '').replace(/<text [^>]*>[^<]*<\/text>/, ''),
       q: number(q),
       rings: [...inner.matchAll(/<circle (?:class="inner" )?cx="([^"]*)" cy="([^"]*)" r="([^"]*)"\/>/g)].map(([, x, y, r]) => ({
         x: number(x),
@@ -389,7 +391,8 @@ test('diagram: the states stand in a row inside the drawing, the accepting one d
     assert.deepEqual(d.circles.map((c) => c.kind), d.circles.map((c) => (c.q === m ? 'state accepting' : 'state')), name);
     const [first] = d.circles[0].rings;
     const spacing = m === 0 ? 0 : d.circles[1].rings[0].x - first.x;
-    for (const { q, rings, number } of d.circles) {
+    for (const { q, rings, number, rest } of d.circles) {
+      assert.equal(rest, '', `${name}: state ${q} is its circles and number`);
       const [outer, inner] = rings;
       assert.deepEqual([outer.y, outer.r], [first.y, first.r], `${name}: state ${q} in the row`);
       assert.ok(Math.abs(outer.x - (first.x + q * spacing)) < 1e-9 && spacing > 2 * outer.r, `${name}: state ${q} in its place`);
@@ -401,7 +404,7 @@ test('diagram: the states stand in a row inside the drawing, the accepting one d
       assert.ok(Math.abs(number.y - 0.35 * d.fontSize - outer.y) <= 1, `${name}: state ${q}'s number centred down`);
     }
     const last = d.circles[m].rings[0];
-    assert.ok(last.x + last.r <= d.width && d.width - (last.x + last.r) <= first.x - first.r + 1, `${name}: as wide as the row and its margins`);
+    assert.ok(Math.abs(d.width - (last.x + last.r) - (first.x - first.r)) <= 1, `${name}: as wide as the row and a margin each side`);
   }
 });
 
@@ -419,6 +422,7 @@ test('diagram: every arrow runs from its source circle to its target circle, for
     assert.ok(tip.x < centre(0).x - r && tip.x >= centre(0).x - r - 4, `${name}: the start arrow ends at state 0`);
     assert.ok(tip.x - tail.x >= r, `${name}: the start arrow is long enough to see`);
     assert.equal(start.marker, 'arrow-head', name);
+    const backs = [];
     for (const t of d.transitions) {
       const what = `${name}: ${t.from} → ${t.to}`;
       const a = centre(t.from);
@@ -436,6 +440,8 @@ test('diagram: every arrow runs from its source circle to its target circle, for
         assert.ok(first.x < a.x && last.x > a.x, `${what}: out on the left, back on the right`);
         assert.ok(c1.y < a.y - r && c2.y < a.y - r, `${what}: above its state`);
         assert.ok(Math.abs(c1.x - a.x + (c2.x - a.x)) <= 1, `${what}: even on both sides`);
+        const apex = Math.min(...along(t.points).map((point) => point.y));
+        assert.ok(apex <= a.y - 1.5 * r && apex >= a.y - 3 * r, `${what}: about as tall as its state`);
       } else {
         assert.ok(t.to < t.from, `${what}: no other arrow forward`);
         const [, c1, c2] = t.points;
@@ -443,6 +449,13 @@ test('diagram: every arrow runs from its source circle to its target circle, for
         assert.ok(first.y > a.y && last.y > b.y && c1.y > a.y + r && c2.y > a.y + r, `${what}: below the row`);
         assert.ok(c1.x === first.x && c2.x === last.x, `${what}: straight down from the source, straight up into the target`);
         assert.ok(c1.y === c2.y, `${what}: level at its lowest`);
+        backs.push({ span: t.from - t.to, depth: c1.y, what });
+      }
+    }
+    // An arc over more states runs below one over fewer, so that arcs nest.
+    for (const arc of backs) {
+      for (const other of backs) {
+        if (other.span > arc.span) assert.ok(other.depth > arc.depth, `${other.what} below ${arc.what}`);
       }
     }
   }
