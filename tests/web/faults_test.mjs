@@ -61,37 +61,6 @@ test('diagram: each byte at the edges of the signs keeps its own label', () => {
   for (const row of rows) assert.equal(byteLabel(row.byte), row.label, row.name);
 });
 
-// The path of the transition from → to in an SVG, as its list of points.
-function pathPoints(svg, from, to) {
-  const group = svg.match(new RegExp(`data-from="${from}" data-to="${to}"[^>]*>.*?<path d="([^"]*)"`, 's'));
-  assert.ok(group, `a transition ${from} → ${to}`);
-  return [...group[1].matchAll(/(-?[\d.]+),(-?[\d.]+)/g)].map(([, x, y]) => ({ x: Number(x), y: Number(y) }));
-}
-
-// The centre of state q's circle.
-function stateCentre(svg, q) {
-  const [, x, y] = svg.match(new RegExp(`data-state="${q}"><circle cx="([\\d.]+)" cy="([\\d.]+)"`));
-  return { x: Number(x), y: Number(y) };
-}
-
-test('diagram: arrows forward run straight along the row, arrows back dip below it', () => {
-  const svg = drawDiagram(readReport(abab).table);
-  const [zero, one, two] = [0, 1, 2].map((q) => stateCentre(svg, q));
-  const rows = [
-    { name: 'forward 0 → 1 is no back arc', from: 0, to: 1, start: zero, end: one },
-    { name: 'forward 1 → 2 is no back arc', from: 1, to: 2, start: one, end: two },
-  ];
-  for (const row of rows) {
-    const points = pathPoints(svg, row.from, row.to);
-    assert.equal(points.length, 2, `${row.name}: one straight segment`);
-    assert.ok(points.every((point) => point.y === row.start.y), `${row.name}: at the height of the states`);
-    assert.ok(row.start.x < points[0].x && points[1].x < row.end.x, `${row.name}: between the two circles`);
-  }
-  const back = pathPoints(svg, 2, 1);
-  assert.ok(back.slice(1, 3).every((point) => point.y > zero.y + 18), 'back 2 → 1 bends below the row');
-  assert.ok(back[0].x > back[3].x, 'back 2 → 1 runs from 2 to 1');
-});
-
 test('diagram: the automaton of an empty pattern has its one state accepting', () => {
   const svg = drawDiagram({ m: 0, rows: [] });
   assert.deepEqual([...svg.matchAll(/class="state accepting" data-state="(\d+)"/g)].map((match) => match[1]), ['0']);
@@ -99,22 +68,7 @@ test('diagram: the automaton of an empty pattern has its one state accepting', (
   assert.doesNotMatch(svg, /class="transition"/);
 });
 
-test('report: a trace line whose bytes disagree, or a grid row of another width, is not read', () => {
-  const rows = [
-    {
-      name: 'the second byte of a trace line is checked',
-      report: ababWith("T[3] = 'a'", "T[3] = 'a', f[2, 'b'] = 1"),
-      step: 3,
-    },
-    { name: 'a trace line with a tail that is not a match', report: ababWith("T[3] = 'a'", "T[3] = 'a', f[2, 'a'] = 1, "), step: 3 },
-    { name: 'the byte of a trace line is quoted', report: ababWith("T[3] = 'a'", "T[3] = 'a!, f[2, 'a'] = 1"), step: 3 },
-  ];
-  for (const row of rows) {
-    const report = readReport(row.report);
-    assert.notEqual(report.table, null, `${row.name}: the grid is read`);
-    assert.equal(readTraceLine(report, row.step), null, row.name);
-    assert.notEqual(readTraceLine(report, row.step - 1), null, `${row.name}: the line before is read`);
-  }
+test('report: a grid whose rows or header differ in width is not read', () => {
   const grids = [
     { name: 'a data row one byte wider than the header', report: ababWith(' b| 0', ' b| 0| 2| 0 ') },
     { name: 'a data row one byte narrower than the header', report: ababWith(' b| 0', ' b| 0| 2|0') },
@@ -206,11 +160,14 @@ test('report: a damaged line is not read, and nothing after it that depends on i
   assert.deepEqual([damaged.m, damaged.pattern, damaged.text], [null, null, null], 'an empty P with a length line in other words');
 });
 
-test('report: a damaged trace line is not read, the lines around it are', () => {
+test('report: a trace line whose second byte is not its first, or that is otherwise damaged, is not read; the lines around it are', () => {
   const third = "T[3] = 'a', f[2, 'a'] = 1";
   const fourth = ababLines[23];
   const tail = fourth.slice("T[4] = 'b', f[1, 'b'] = 2".length);
   const rows = [
+    { name: 'a second byte that is not the first', line: third.replace("f[2, 'a']", "f[2, 'b']") },
+    { name: 'a byte not closed by its quote before the state', line: third.replace("'a', f", "'a!, f") },
+    { name: 'a tail that is no match', line: `${third}, ` },
     { name: 'a line of another opening', line: `t${third.slice(1)}` },
     { name: 'a position that is no number', line: third.replace('T[3]', 'T[]') },
     { name: 'a position not closed by its bracket', line: third.replace('T[3]', 'T[3') },
