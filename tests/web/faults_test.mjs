@@ -120,24 +120,41 @@ test('report: a report cut off after any line, or inside it, is read as far as i
       for (const cut of new Set([complete + 1, lineEnds[n] - 1, Math.max(complete + 1, lineEnds[n] - 2)])) {
         const report = readReport(abab.subarray(0, cut));
         assert.deepEqual(summary(report), expected, `${n} lines and ${cut - complete} bytes`);
-        assert.equal(readTraceLine(report, report.steps + 1), null, `${n} lines and ${cut - complete} bytes: no step unfinished`);
+        const what = `${n} lines and ${cut - complete} bytes`;
+        assert.equal(readTraceLine(report, report.steps + 1), null, `${what}: no step unfinished`);
       }
     }
   }
 });
 
 test('report: a damaged line is not read, and nothing after it that depends on it', () => {
-  const noHeading = { ...whole, m: null, pattern: null, text: null, table: false, traceStart: null, steps: 0, matches: [] };
   const noGrid = { ...whole, table: false, traceStart: null, steps: 0, matches: [] };
+  const noHeading = { ...noGrid, m: null, pattern: null, text: null };
   const heading = ababLines[0];
   const length = ababLines[2];
   const rows = [
     { name: 'a length line in other words', report: ababWith(length, `X${length.slice(1)}`), expected: noHeading },
-    { name: 'a length line without its number', report: ababWith(length, length.replace(/\d.*/, ',')), expected: noHeading },
+    {
+      name: 'a length line without its number',
+      report: ababWith(length, length.replace(/\d.*/, ',')),
+      expected: noHeading,
+    },
     { name: 'a heading in other words', report: ababWith(heading, `X${heading.slice(1)}`), expected: noHeading },
-    { name: 'a heading whose P is longer than |P|', report: ababWith(heading, heading.replace('"ab"', '"abc"')), expected: noHeading },
-    { name: 'a heading whose P ends otherwise', report: ababWith(heading, heading.replace('"ab"', '"ab!')), expected: noHeading },
-    { name: 'a heading with another ending', report: ababWith(heading, heading.replace('(T).', '(T)!')), expected: noHeading },
+    {
+      name: 'a heading whose P is longer than |P|',
+      report: ababWith(heading, heading.replace('"ab"', '"abc"')),
+      expected: noHeading,
+    },
+    {
+      name: 'a heading whose P ends otherwise',
+      report: ababWith(heading, heading.replace('"ab"', '"ab!')),
+      expected: noHeading,
+    },
+    {
+      name: 'a heading with another ending',
+      report: ababWith(heading, heading.replace('(T).', '(T)!')),
+      expected: noHeading,
+    },
     {
       name: 'a heading whose closing quote would be its opening one',
       report: ababWith(heading, heading.replace('"abab" (T).', '" (T).')),
@@ -157,10 +174,14 @@ test('report: a damaged line is not read, and nothing after it that depends on i
   const emptyPattern = Buffer.from(runConsole(latin1('ab\r\n\r\n')).output).toString('latin1').split('\r\n');
   emptyPattern[2] = `X${emptyPattern[2].slice(1)}`;
   const damaged = readReport(latin1(emptyPattern.join('\r\n')));
-  assert.deepEqual([damaged.m, damaged.pattern, damaged.text], [null, null, null], 'an empty P with a length line in other words');
+  assert.deepEqual(
+    [damaged.m, damaged.pattern, damaged.text],
+    [null, null, null],
+    'an empty P with a length line in other words',
+  );
 });
 
-test('report: a trace line whose second byte is not its first, or that is otherwise damaged, is not read; the lines around it are', () => {
+test('report: a trace line whose second byte is not its first, or otherwise damaged, is not read; those around it are', () => {
   const third = "T[3] = 'a', f[2, 'a'] = 1";
   const fourth = ababLines[23];
   const tail = fourth.slice("T[4] = 'b', f[1, 'b'] = 2".length);
@@ -198,10 +219,24 @@ test('report: a trace line whose second byte is not its first, or that is otherw
 test('report: the index of lines finds every line, the widest and those ending with a point', () => {
   const rows = [
     { name: 'no bytes', bytes: '', starts: [], finished: true, widest: 0, dotted: [] },
-    { name: 'an unfinished last line, the widest, with a point', bytes: 'ab\r\nabcde.', starts: [0, 4], finished: false, widest: 6, dotted: [1] },
+    {
+      name: 'an unfinished last line, the widest, with a point',
+      bytes: 'ab\r\nabcde.',
+      starts: [0, 4],
+      finished: false,
+      widest: 6,
+      dotted: [1],
+    },
     { name: 'a finished last line', bytes: 'a.\r\nbbb\r\n', starts: [0, 4], finished: true, widest: 3, dotted: [0] },
     { name: 'an empty line after a point', bytes: 'a.\r\n\r\nb\r\n', starts: [0, 4, 6], finished: true, widest: 2, dotted: [0] },
-    { name: 'a line of a bare LF takes no point from the line before', bytes: 'a.\n\n', starts: [0, 3], finished: true, widest: 1, dotted: [] },
+    {
+      name: 'a line of a bare LF takes no point from the line before',
+      bytes: 'a.\n\n',
+      starts: [0, 3],
+      finished: true,
+      widest: 1,
+      dotted: [],
+    },
   ];
   for (const row of rows) {
     const index = indexLines(latin1(row.bytes));
@@ -213,7 +248,8 @@ test('report: the index of lines finds every line, the widest and those ending w
     );
   }
   const lines = ababLines.length;
-  assert.deepEqual(indexLines(abab).dotted, ababLines.flatMap((line, k) => (line.endsWith('.') ? [k] : [])), 'the worked example');
+  const dotted = ababLines.flatMap((line, k) => (line.endsWith('.') ? [k] : []));
+  assert.deepEqual(indexLines(abab).dotted, dotted, 'the worked example');
   assert.equal(indexLines(abab).widest, Math.max(...ababLines.map((line) => line.length)), 'the worked example');
   assert.equal(indexLines(abab).count, lines);
 });
@@ -235,12 +271,18 @@ test('report: a long report is indexed whole, at once or a slice at a time', () 
     const once = indexLines(abab);
     assert.deepEqual(
       { starts: [...starts.subarray(0, count)], finished, widest, dotted },
-      { starts: [...once.starts.subarray(0, once.count)], finished: once.finished, widest: once.widest, dotted: once.dotted },
+      {
+        starts: [...once.starts.subarray(0, once.count)],
+        finished: once.finished,
+        widest: once.widest,
+        dotted: once.dotted,
+      },
       `budget ${budget}`,
     );
   }
   const report = readReport(latin1('ab\r\ncd'));
-  assert.deepEqual([0, 1].map((k) => Buffer.from(lineBytes(report, k)).toString('latin1')), ['ab', 'cd'], 'an unfinished last line is kept whole');
+  const shown = [0, 1].map((k) => Buffer.from(lineBytes(report, k)).toString('latin1'));
+  assert.deepEqual(shown, ['ab', 'cd'], 'an unfinished last line is kept whole');
 });
 
 test('report: the grid has as many digits to a cell as m has, and none for m = 0', () => {
@@ -294,7 +336,14 @@ function drawing(svg) {
       ...svg.matchAll(
         /<g class="transition" data-from="(\d+)" data-to="(\d+)" data-bytes="[^"]*"><title>([^<]*)<\/title><path d="([^"]*)" marker-end="url\(#([^)]*)\)"\/>(<text[^>]*>[^<]*<\/text>)<\/g>/g,
       ),
-    ].map(([, from, to, title, d, marker, label]) => ({ from: number(from), to: number(to), title, points: points(d), marker, label: text(label) })),
+    ].map(([, from, to, title, d, marker, label]) => ({
+      from: number(from),
+      to: number(to),
+      title,
+      points: points(d),
+      marker,
+      label: text(label),
+    })),
     legend: [...svg.matchAll(/<text class="legend" x="([^"]*)" y="([^"]*)">([^<]+)<\/text>/g)].map(([, x, y, content]) => ({
       x: number(x),
       y: number(y),
@@ -317,7 +366,9 @@ const distance = (a, b) => Math.hypot(a.x - b.x, a.y - b.y);
 // Points along a path of a line or a cubic Bézier curve.
 function along(points) {
   const [p0, ...rest] = points;
-  if (rest.length === 1) return Array.from({ length: 21 }, (_, i) => ({ x: p0.x + ((rest[0].x - p0.x) * i) / 20, y: p0.y }));
+  if (rest.length === 1) {
+    return Array.from({ length: 21 }, (_, i) => ({ x: p0.x + ((rest[0].x - p0.x) * i) / 20, y: p0.y }));
+  }
   const [p1, p2, p3] = rest;
   return Array.from({ length: 41 }, (_, i) => {
     const t = i / 40;
@@ -326,7 +377,8 @@ function along(points) {
   });
 }
 
-const inBox = (point, box) => point.x >= box.left && point.x <= box.right && point.y >= box.top && point.y <= box.bottom;
+const inBox = (point, box) =>
+  point.x >= box.left && point.x <= box.right && point.y >= box.top && point.y <= box.bottom;
 
 // The automata drawn: each P's table from the console program's report.
 const tableOf = (pattern) => readReport(runConsole(latin1(`${pattern}\r\n${pattern}\r\n`)).output).table;
@@ -336,7 +388,10 @@ const automata = [
   { name: 'an arc back over 6 states, named at its middle', pattern: 'aaaaaab' },
   { name: 'an arc back over 7 states, named under its source', pattern: 'aaaaaaab' },
   { name: 'two long arcs back from one state', pattern: 'abxxxxxxxa' },
-].map((row) => ({ ...row, svg: drawDiagram(tableOf(row.pattern)) }));
+].map((row) => {
+  const table = tableOf(row.pattern);
+  return { ...row, table, svg: drawDiagram(table) };
+});
 
 test('diagram: the states stand in a row inside the drawing, the accepting one doubled, numbers centred', () => {
   for (const { name, pattern, svg } of automata) {
@@ -345,37 +400,44 @@ test('diagram: the states stand in a row inside the drawing, the accepting one d
     assert.equal(d.states, m + 1, `${name}: the states counted`);
     assert.equal(d.viewBox, `0 0 ${d.width} ${d.height}`, name);
     assert.deepEqual(d.circles.map((c) => c.q), Array.from({ length: m + 1 }, (_, q) => q), name);
-    assert.deepEqual(d.circles.map((c) => c.kind), d.circles.map((c) => (c.q === m ? 'state accepting' : 'state')), name);
+    const kinds = d.circles.map((c) => (c.q === m ? 'state accepting' : 'state'));
+    assert.deepEqual(d.circles.map((c) => c.kind), kinds, name);
     const [first] = d.circles[0].rings;
     const spacing = m === 0 ? 0 : d.circles[1].rings[0].x - first.x;
     for (const { q, rings, number, rest } of d.circles) {
       assert.equal(rest, '', `${name}: state ${q} is its circles and number`);
       const [outer, inner] = rings;
       assert.deepEqual([outer.y, outer.r], [first.y, first.r], `${name}: state ${q} in the row`);
-      assert.ok(Math.abs(outer.x - (first.x + q * spacing)) < 1e-9 && spacing > 2 * outer.r, `${name}: state ${q} in its place`);
+      const placed = Math.abs(outer.x - (first.x + q * spacing)) < 1e-9 && spacing > 2 * outer.r;
+      assert.ok(placed, `${name}: state ${q} in its place`);
       assert.equal(rings.length, q === m ? 2 : 1, `${name}: state ${q}'s circles`);
-      if (inner) assert.ok(inner.x === outer.x && inner.y === outer.y && inner.r < outer.r && inner.r > outer.r / 2, `${name}: a ring inside`);
+      if (inner) {
+        const ring = inner.x === outer.x && inner.y === outer.y && inner.r < outer.r && inner.r > outer.r / 2;
+        assert.ok(ring, `${name}: a ring inside`);
+      }
       assert.equal(number.content, String(q), name);
       assert.equal(number.anchor, 'middle', name);
       assert.equal(number.x, outer.x, `${name}: state ${q}'s number centred across`);
       assert.ok(Math.abs(number.y - 0.35 * d.fontSize - outer.y) <= 1, `${name}: state ${q}'s number centred down`);
     }
     const last = d.circles[m].rings[0];
-    assert.ok(Math.abs(d.width - (last.x + last.r) - (first.x - first.r)) <= 1, `${name}: as wide as the row and a margin each side`);
+    const margins = [first.x - first.r, d.width - (last.x + last.r)];
+    assert.ok(Math.abs(margins[1] - margins[0]) <= 1, `${name}: as wide as the row and a margin each side`);
   }
 });
 
-test('diagram: every arrow runs from its source circle to its target circle, forward along the row, back below it, loops above', () => {
-  for (const { name, svg } of automata) {
+test('diagram: every arrow runs between its circles, forward along the row, back below it, loops above', () => {
+  for (const { name, table, svg } of automata) {
     const d = drawing(svg);
     const centre = (q) => d.circles[q].rings[0];
     const r = centre(0).r;
     assert.deepEqual(d.markers, ['arrow-head', 'arrow-head-lit'], `${name}: the arrow heads`);
-    assert.equal(d.transitions.length, transitionsOf(tableOf(automata.find((row) => row.name === name).pattern)).length, name);
+    assert.equal(d.transitions.length, transitionsOf(table).length, `${name}: every transition read`);
     const [start] = d.start;
     assert.equal(d.start.length, 1, `${name}: one start arrow`);
     const [tail, tip] = start.points;
-    assert.ok(tail.y === centre(0).y && tip.y === centre(0).y && tail.x < tip.x, `${name}: the start arrow points right along the row`);
+    const level = tail.y === centre(0).y && tip.y === centre(0).y && tail.x < tip.x;
+    assert.ok(level, `${name}: the start arrow points right along the row`);
     assert.ok(tip.x < centre(0).x - r && tip.x >= centre(0).x - r - 4, `${name}: the start arrow ends at state 0`);
     assert.ok(tip.x - tail.x >= r, `${name}: the start arrow is long enough to see`);
     assert.equal(start.marker, 'arrow-head', name);
@@ -404,7 +466,7 @@ test('diagram: every arrow runs from its source circle to its target circle, for
         const [, c1, c2] = t.points;
         assert.ok(first.x < a.x && last.x > b.x, `${what}: leaves towards its target, arrives from its source`);
         assert.ok(first.y > a.y && last.y > b.y && c1.y > a.y + r && c2.y > a.y + r, `${what}: below the row`);
-        assert.ok(c1.x === first.x && c2.x === last.x, `${what}: straight down from the source, straight up into the target`);
+        assert.ok(c1.x === first.x && c2.x === last.x, `${what}: straight down from its source, straight up into its target`);
         assert.ok(c1.y === c2.y, `${what}: level at its lowest`);
         backs.push({ span: t.from - t.to, depth: c1.y, what });
       }
@@ -454,15 +516,18 @@ test('diagram: every label is beside its arrow, off the states and the other lab
         assert.ok(!path.some((point) => inBox(point, box)), `${what}: the label off its own line`);
         const gap = Math.min(...path.map((point) => Math.max(box.top - point.y, point.y - box.bottom, 0)));
         assert.ok(gap <= s / 2, `${what}: the label close to its line`);
-        assert.ok(t.label.x >= Math.min(a.x, b.x) && t.label.x <= Math.max(a.x, b.x) + 1, `${what}: the label over its line`);
+        const over = t.label.x >= Math.min(a.x, b.x) && t.label.x <= Math.max(a.x, b.x) + 1;
+        assert.ok(over, `${what}: the label over its line`);
         assert.ok(box.bottom <= a.y, `${what}: the label above`);
       }
       const lines = t.title.split('\n');
-      assert.ok(lines.length >= 1 && lines.every((line) => line.startsWith(`f[${t.from}, '`) && line.endsWith(`'] = ${t.to}`)), `${what}: the title`);
+      const cell = (line) => line.startsWith(`f[${t.from}, '`) && line.endsWith(`'] = ${t.to}`);
+      assert.ok(lines.length >= 1 && lines.every(cell), `${what}: the title, a cell a line`);
     }
     const [legend] = d.legend;
     assert.equal(d.legend.length, 1, name);
-    assert.ok(legend.y - 0.75 * s >= lowest + s && legend.y - lowest <= 3 * s + 1, `${name}: the legend just below all else`);
+    const gap = legend.y - lowest;
+    assert.ok(gap - 0.75 * s >= s && gap <= 3 * s + 1, `${name}: the legend just below all else`);
     assert.ok(legend.y + 0.25 * s <= d.height && d.height - legend.y <= s, `${name}: the drawing ends with the legend`);
   }
 });

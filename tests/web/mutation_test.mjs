@@ -2,7 +2,8 @@
 // mutant must be killed by the node tests, or be one of the config's
 // equivalent mutants; a listed mutant that is no longer found or that the
 // tests now kill fails too, so that the list stays true. Runs from the
-// source directory; FSM_LINUX_PROGRAM is the console program the tests use.
+// source directory with the console program the tests use (build/fsm-explain
+// or FSM_LINUX_PROGRAM).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -12,7 +13,7 @@ import { test } from 'node:test';
 import { Stryker } from '@stryker-mutator/core';
 
 import config, { equivalentMutants } from './stryker.config.mjs';
-import { sourceDir } from './support.mjs';
+import { consoleProgram, sourceDir } from './support.mjs';
 
 // A mutant as the list names it: its file, the line it starts on, the code
 // it changes and what it puts in its place.
@@ -47,6 +48,8 @@ const listed = equivalentMutants.flatMap(({ file, line, mutants, reason }) =>
 
 test('every mutant of the pure modules is killed, or listed as equivalent with its reason', async () => {
   process.chdir(sourceDir);
+  // The tests run in Stryker's copy of the sources, which has no build.
+  process.env.FSM_LINUX_PROGRAM = consoleProgram;
   const temp = fs.mkdtempSync(path.join(os.tmpdir(), 'fsm-stryker-'));
   let results;
   try {

@@ -1,7 +1,9 @@
 // Mutation testing of the page's pure modules: Stryker changes them one
 // mutant at a time and runs their node tests; a mutant the tests let pass is
-// a fault they would miss. Run from the source directory:
-//   tests/web/node_modules/.bin/stryker run tests/web/stryker.config.mjs
+// a fault they would miss. Run from the source directory, with the console
+// build the tests compare with:
+//   FSM_LINUX_PROGRAM=$PWD/build/fsm-explain \
+//     tests/web/node_modules/.bin/stryker run tests/web/stryker.config.mjs
 // or as the CTest test web_mutation_test (tests/web/mutation_test.mjs), which
 // also fails on a surviving mutant that is not listed below as equivalent.
 import os from 'node:os';
@@ -9,15 +11,27 @@ import os from 'node:os';
 export default {
   mutate: ['web/encoding.js', 'web/report.js', 'web/diagram.js'],
   testRunner: 'command',
-  commandRunner: { command: 'node --test --test-reporter=dot tests/web/modules_test.mjs tests/web/faults_test.mjs' },
+  commandRunner: {
+    command: 'node --test --test-reporter=dot tests/web/modules_test.mjs tests/web/faults_test.mjs',
+  },
   // The sandbox holds the modules, their tests and the examples the tests read.
-  ignorePatterns: ['/*', '!/web', '/web/*', '!/web/*.js', '!/examples', '!/tests', '/tests/*', '!/tests/web', '/tests/web/*', '!/tests/web/*.mjs'],
+  ignorePatterns: [
+    '/*',
+    '!/web',
+    '/web/*',
+    '!/web/*.js',
+    '!/examples',
+    '!/tests',
+    '/tests/*',
+    '!/tests/web',
+    '/tests/web/*',
+    '!/tests/web/*.mjs',
+  ],
   symlinkNodeModules: false,
   disableTypeChecks: false,
   // A run of the tests takes about a third of a second and mostly waits for
   // the console program; half of the cores keep the rest of a build usable.
   concurrency: Math.max(1, Math.min(6, Math.floor(os.availableParallelism() / 2))),
-  tempDirName: process.env.FSM_STRYKER_TEMP ?? '.stryker-tmp',
   reporters: ['clear-text', 'progress'],
   clearTextReporter: { allowColor: false, logTests: false },
   thresholds: { high: 100, low: 100, break: null },
