@@ -158,9 +158,7 @@ TEST_F(ScanTextTest, LongText) {
     int before = i - 1 < 3 ? i - 1 : 3;
     int after = i < 3 ? i : 3;
     expected += "T[" + std::to_string(i) + "] = 'a', f[" + std::to_string(before) + ", 'a'] = " + std::to_string(after);
-    if (after == 3)
-      expected += Cp1251(", мы попали в состояние 3, следовательно образец входит в текст с позиции ") +
-                  std::to_string(i - 2) + ".";
+    if (after == 3) expected += MatchTail(3, i - 2);
     expected += "\r\n";
   }
   EXPECT_TRUE(Trace(text, "aaa") == expected);
