@@ -66,12 +66,12 @@ static_assert(CellText.size() + WidestState + LineEnd.size() <= LengthByte);
 
 // The match tail up to its position: ", мы попали в состояние ", m and
 // ", следовательно образец входит в текст с позиции ", made once per scan
-// and copied whole, a fixed number of bytes of which `length` count.
+// and copied whole, in stores of 16 bytes, of which `length` count.
+constexpr std::size_t LongestMatchTail = texts::MatchState.size() + WidestState + texts::MatchPosition.size();
 struct MatchTail {
-  unsigned char text[80];
+  unsigned char text[(LongestMatchTail + 15) / 16 * 16];
   std::size_t length;
 };
-static_assert(texts::MatchState.size() + WidestState + texts::MatchPosition.size() <= sizeof MatchTail{}.text);
 
 MatchTail MakeMatchTail(std::int32_t m) {
   MatchTail tail{};
