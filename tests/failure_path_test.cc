@@ -209,6 +209,51 @@ TEST(FailurePath, EachCheckRaisesItsClass) {
   CheckRange(2, 1, 2);
 }
 
+// Closing the run's files, on either way the run ends: whichever is open is
+// closed and marked closed, also after the other failed to close, and the
+// code of the first failure comes back.
+TEST(FailurePath, CloseRunFilesClosesWhicheverIsOpen) {
+  struct Row {
+    const char* name;
+    bool output_open;
+    bool input_open;
+    bool output_refuses;  // its handle names no open file, so that closing it fails
+    bool input_refuses;
+    int error;
+  };
+  const Row rows[] = {
+      {"both open", true, true, false, false, 0},
+      {"only input.txt open", false, true, false, false, 0},
+      {"neither open", false, false, false, false, 0},
+      {"output.txt fails to close, input.txt is still closed", true, true, true, false, EBADF},
+      {"input.txt fails to close after output.txt closed", true, true, false, true, EBADF},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    WriteFile(dir.File("input.txt"), "abab\r\nab\r\n");
+    const auto open_or_refusing = [](bool open, bool refuses, const std::string& path, int flags) {
+      if (!open) return platform::NoFile;
+      if (refuses) return platform::FileHandle{1000000};
+      return platform::FileHandle{::open(path.c_str(), flags | O_CLOEXEC, 0644)};
+    };
+    ResetRun();
+    Report.file = open_or_refusing(row.output_open, row.output_refuses, dir.File("output.txt"), O_WRONLY | O_CREAT);
+    Input.file = open_or_refusing(row.input_open, row.input_refuses, dir.File("input.txt"), O_RDONLY);
+    const platform::FileHandle output = Report.file;
+    const platform::FileHandle input = Input.file;
+    EXPECT_EQ(CloseRunFiles(), row.error);
+    EXPECT_EQ(Report.file, platform::NoFile);
+    EXPECT_EQ(Input.file, platform::NoFile);
+    for (platform::FileHandle file : {output, input}) {
+      if (file != platform::NoFile) {
+        EXPECT_EQ(::fcntl(static_cast<int>(file), F_GETFD), -1) << "still open";
+      }
+    }
+  }
+  ResetRun();
+}
+
 // The report while every allocation fails: what was written reaches
 // output.txt, the failure report reaches standard error whole, the exit code
 // is 1. The module is this test program.
