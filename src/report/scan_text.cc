@@ -86,14 +86,13 @@ MatchTail MakeMatchTail(std::int32_t m) {
 // What ends a match tail after its position: a full stop and the line end.
 constexpr std::array<unsigned char, 3> TailEnd = {'.', LineEnd[0], LineEnd[1]};
 
-// A trace line at its longest: the line start, the state piece, the cell
-// piece, the match tail with the longest position, and its end.
-constexpr std::size_t LongestLine = LongestLineStart + BeforeStateText.size() + WidestState + CellText.size() +
-                                    WidestState + texts::MatchState.size() + WidestState + texts::MatchPosition.size() +
-                                    DecimalLength(INT32_MAX) + TailEnd.size();
-// Where the match tail starts at the latest.
+// Where the match tail starts at the latest: after the line start, the
+// state piece and the cell piece, each at its longest.
 constexpr std::size_t LatestTailStart =
     LongestLineStart + BeforeStateText.size() + WidestState + CellText.size() + WidestState;
+// A trace line at its longest: up to the match tail, the tail with the
+// longest position, and its end.
+constexpr std::size_t LongestLine = LatestTailStart + LongestMatchTail + DecimalLength(INT32_MAX) + TailEnd.size();
 
 // The room a trace line is put together in: its longest form and the spill
 // of its last store, a word store of 16 bytes at most past the start of a
