@@ -24,12 +24,12 @@
 
 #include "automaton/automaton.h"
 #include "driver/driver.h"
+#include "support/reference.h"
 #include "support/texts.h"
 
 namespace {
 
 using fsm::RunFailure;
-using fsm::testing::Cp1251;
 
 [[noreturn]] void Violated(const char* what) {
   std::fprintf(stderr, "fuzz_input: %s\n", what);
@@ -66,28 +66,6 @@ std::string_view View(const fsm::ByteString& s) {
   return {reinterpret_cast<const char*>(s.bytes), static_cast<std::size_t>(s.length)};
 }
 
-struct Lines {
-  std::string T, P;
-};
-
-// The line rules, plainly: LF ends a line, CR is dropped, byte 26 ends the
-// data (so a byte 26 in line 1 leaves P empty).
-Lines NaiveLines(std::string_view input) {
-  Lines lines;
-  std::string* line = &lines.T;
-  for (char b : input) {
-    if (b == '\x1A') break;
-    if (b == '\r') continue;
-    if (b == '\n') {
-      if (line == &lines.P) break;
-      line = &lines.P;
-      continue;
-    }
-    *line += b;
-  }
-  return lines;
-}
-
 // Reads a decimal number at pos, moving past it; -1 when there is none.
 long long Number(std::string_view s, std::size_t& pos) {
   if (pos >= s.size() || s[pos] < '0' || s[pos] > '9') return -1;
@@ -109,8 +87,7 @@ bool Take(std::string_view s, std::size_t& pos, std::string_view piece) {
 // unfinished is set. Returns the positions the match tails report.
 std::vector<long long> CheckTrace(std::string_view trace, std::string_view T, std::size_t n, long long m,
                                   bool unfinished) {
-  static const std::string match_state = Cp1251(", мы попали в состояние ");
-  static const std::string match_position = Cp1251(", следовательно образец входит в текст с позиции ");
+  const std::string match_tail = fsm::testing::MatchTailBefore(m);
   std::vector<long long> positions;
   std::size_t pos = 0;
   long long q = 0;
@@ -126,9 +103,7 @@ std::vector<long long> CheckTrace(std::string_view trace, std::string_view T, st
     Check(v >= 0 && v <= m, "new state outside 0..m");
     Check(v <= q + 1, "new state more than one above the state before");
     if (v == m) {
-      Check(Take(trace, pos, match_state), "match tail missing where the state is m");
-      Check(Number(trace, pos) == m, "match tail names another state than m");
-      Check(Take(trace, pos, match_position), "match tail has no position");
+      Check(Take(trace, pos, match_tail), "no match tail for the state m where the state is m");
       positions.push_back(Number(trace, pos));
       Check(Take(trace, pos, "."), "match tail does not end with a full stop");
     }
@@ -174,9 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string P(View(fsm::P));
   fsm::ResetRun();
 
-  const Lines naive = NaiveLines({reinterpret_cast<const char*>(data), size});
-  Check(T == naive.T, "T is not line 1 by the line rules");
-  Check(P == naive.P, "P is not line 2 by the line rules");
+  const fsm::testing::ReferenceInput lines = fsm::testing::ReferenceLines({reinterpret_cast<const char*>(data), size});
+  Check(T == lines.T, "T is not line 1 by the line rules");
+  Check(P == lines.P, "P is not line 2 by the line rules");
 
   const std::string heading = fsm::testing::Heading(P, T);
   Check(output.compare(0, heading.size(), heading) == 0, "the report does not start with the heading");

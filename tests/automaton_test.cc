@@ -13,11 +13,13 @@
 #include "driver/driver.h"
 #include "support/program.h"
 #include "support/reference.h"
+#include "support/run_failure.h"
 
 namespace fsm {
 namespace {
 
 using fsm::testing::Bytes;
+using fsm::testing::ExpectRunFailure;
 
 // Only tests clear the program-wide tables: a run fills them once.
 class AutomatonTest : public ::testing::Test {
@@ -132,13 +134,7 @@ TEST_F(AutomatonTest, FourHundredBytesBuild) {
 TEST_F(AutomatonTest, FourHundredAndOneBytesFailAfterRow400) {
   std::string p(401, 'a');
   MarkAlphabet(Bytes(p));
-  try {
-    BuildTransitionTable(Bytes(p), Transitions);
-    FAIL() << "a 401-byte pattern built";
-  } catch (const RunFailure& failure) {
-    EXPECT_STREQ(failure.class_name, "ERangeError");
-    EXPECT_STREQ(failure.message, "Range check error");
-  }
+  ExpectRunFailure([&] { BuildTransitionTable(Bytes(p), Transitions); }, "ERangeError", "Range check error");
   for (int q = 0; q <= 400; ++q) ASSERT_EQ(F(q, 'a'), q + 1) << q;
 }
 
@@ -156,13 +152,7 @@ TEST_F(AutomatonTest, ByteZeroInPatternIsARangeFailure) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     SetUp();
-    try {
-      MarkAlphabet(Bytes(row.P));
-      ADD_FAILURE() << "no failure";
-    } catch (const RunFailure& failure) {
-      EXPECT_STREQ(failure.class_name, "ERangeError");
-      EXPECT_STREQ(failure.message, "Range check error");
-    }
+    ExpectRunFailure([&] { MarkAlphabet(Bytes(row.P)); }, "ERangeError", "Range check error");
     for (int c = 1; c <= 255; ++c)
       EXPECT_EQ(PatternAlphabet.flag[c - 1], row.marked.find(static_cast<char>(c)) != std::string::npos) << c;
   }

@@ -15,6 +15,7 @@
 #include "driver/driver.h"
 #include "report/report.h"
 #include "support/program.h"
+#include "support/run_failure.h"
 
 namespace {
 
@@ -101,27 +102,65 @@ TEST(FailurePath, FormatFailureReportCutsAnOverlongModuleName) {
   EXPECT_EQ(report.find_first_not_of('n', 32), report.size() - tail.size());
 }
 
-struct RaiseRow {
+// Every code either platform can give, with its message. The named
+// messages are longer than a string's inline storage, so that building them
+// would allocate.
+struct FileErrorRow {
   const char* name;
+  platform::ErrorCodes codes;
   int error;
-  const char* message;
+  std::string message;
 };
 
-// Every message a file error can have: the named ones are longer than a
-// string's inline storage, so that building them would allocate.
-const RaiseRow RaiseRows[] = {
-    {"missing file", ENOENT, "File not found"},
-    {"bad name", ENOTDIR, "Invalid filename"},
-    {"too many open files", EMFILE, "Too many open files"},
-    {"access denied", EACCES, "File access denied"},
-    {"output.txt that is input.txt", EBUSY, "File access denied"},
-    {"pipe without reader", EPIPE, "I/O error 32"},
-    {"file-size limit", EFBIG, "I/O error 27"},
-    {"code of four digits", 1234, "I/O error 1234"},
+constexpr platform::ErrorCodes Posix = platform::ErrorCodes::Posix;
+constexpr platform::ErrorCodes Windows = platform::ErrorCodes::Windows;
+
+std::string Numbered(int error) { return "I/O error " + std::to_string(error); }
+
+const std::vector<FileErrorRow> FileErrorRows = {
+    {"missing file", Posix, ENOENT, "File not found"},
+    {"a directory on the path is none", Posix, ENOTDIR, "Invalid filename"},
+    {"name too long", Posix, ENAMETOOLONG, "Invalid filename"},
+    {"too many symbolic links", Posix, ELOOP, "Invalid filename"},
+    {"too many open files in the process", Posix, EMFILE, "Too many open files"},
+    {"too many open files in the system", Posix, ENFILE, "Too many open files"},
+    {"permission denied", Posix, EACCES, "File access denied"},
+    {"operation not permitted", Posix, EPERM, "File access denied"},
+    {"read-only file system", Posix, EROFS, "File access denied"},
+    {"a directory as input.txt", Posix, EISDIR, "File access denied"},
+    {"a running executable as output.txt", Posix, ETXTBSY, "File access denied"},
+    {"output.txt that is input.txt", Posix, EBUSY, "File access denied"},
+    {"disk full", Posix, ENOSPC, Numbered(ENOSPC)},
+    {"file-size limit", Posix, EFBIG, Numbered(EFBIG)},
+    {"pipe without reader", Posix, EPIPE, Numbered(EPIPE)},
+    {"device error", Posix, EIO, Numbered(EIO)},
+    {"code of four digits", Posix, 1234, "I/O error 1234"},
+    {"3, a named code's number on Windows, shows its number", Posix, 3, "I/O error 3"},
+    {"Windows: missing file", Windows, 2, "File not found"},
+    {"Windows: missing path", Windows, 3, "Invalid filename"},
+    {"Windows: too many open files", Windows, 4, "Too many open files"},
+    {"Windows: access denied", Windows, 5, "File access denied"},
+    {"Windows: write fault", Windows, 29, "I/O error 29"},
+    {"Windows: sharing violation", Windows, 32, "I/O error 32"},
+    {"Windows: disk full", Windows, 112, "I/O error 112"},
+    {"Windows: invalid name", Windows, 123, "I/O error 123"},
+    {"Windows: 1, a named code's number on POSIX, shows its number", Windows, 1, "I/O error 1"},
+    {"Windows: the largest code", Windows, 2147483647, "I/O error 2147483647"},
 };
 
+TEST(FailurePath, FileErrorMessageOfEveryCode) {
+  for (const FileErrorRow& row : FileErrorRows) {
+    SCOPED_TRACE(row.name);
+    char message[sizeof RunFailure::message] = {};
+    FileErrorMessage(row.error, row.codes, message);
+    EXPECT_EQ(std::string(message), row.message);
+  }
+}
+
+// The program's own codes, raised as the failure with no allocation at all.
 TEST(FailurePath, FileErrorIsRaisedWhileEveryAllocationFails) {
-  for (const RaiseRow& row : RaiseRows) {
+  for (const FileErrorRow& row : FileErrorRows) {
+    if (row.codes != platform::SystemErrorCodes()) continue;
     SCOPED_TRACE(row.name);
     RunFailure caught{};
     bool raised = false;
@@ -138,8 +177,81 @@ TEST(FailurePath, FileErrorIsRaisedWhileEveryAllocationFails) {
     ASSERT_TRUE(raised) << "no RunFailure came out";
     EXPECT_EQ(AllocationsRefused, 0);
     EXPECT_STREQ(caught.class_name, "EInOutError");
-    EXPECT_STREQ(caught.message, row.message);
+    EXPECT_EQ(std::string(caught.message), row.message);
   }
+}
+
+// The failures that are no file errors, each raised by its check.
+TEST(FailurePath, EachCheckRaisesItsClass) {
+  struct Row {
+    const char* name;
+    void (*check)();
+    const char* class_name;
+    const char* message;
+  };
+  static volatile std::int32_t largest = INT32_MAX;
+  static volatile std::int32_t smallest = INT32_MIN;
+  const Row rows[] = {
+      {"memory", [] { RaiseOutOfMemory(); }, "EOutOfMemory", "Out of memory"},
+      {"index below its bounds", [] { CheckRange(0, 1, 2); }, "ERangeError", "Range check error"},
+      {"index above its bounds", [] { CheckRange(3, 1, 2); }, "ERangeError", "Range check error"},
+      {"sum past 2^31 - 1", [] { CheckedAdd(largest, 1); }, "EIntOverflow", "Integer overflow"},
+      {"difference below -2^31", [] { CheckedSub(smallest, 1); }, "EIntOverflow", "Integer overflow"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ExpectRunFailure(row.check, row.class_name, row.message);
+  }
+  // The bounds themselves pass.
+  EXPECT_EQ(CheckedAdd(largest - 1, 1), INT32_MAX);
+  EXPECT_EQ(CheckedSub(smallest + 1, 1), INT32_MIN);
+  CheckRange(1, 1, 2);
+  CheckRange(2, 1, 2);
+}
+
+// Closing the run's files, on either way the run ends: whichever is open is
+// closed and marked closed, also after the other failed to close, and the
+// code of the first failure comes back.
+TEST(FailurePath, CloseRunFilesClosesWhicheverIsOpen) {
+  struct Row {
+    const char* name;
+    bool output_open;
+    bool input_open;
+    bool output_refuses;  // its handle names no open file, so that closing it fails
+    bool input_refuses;
+    int error;
+  };
+  const Row rows[] = {
+      {"both open", true, true, false, false, 0},
+      {"only input.txt open", false, true, false, false, 0},
+      {"neither open", false, false, false, false, 0},
+      {"output.txt fails to close, input.txt is still closed", true, true, true, false, EBADF},
+      {"input.txt fails to close after output.txt closed", true, true, false, true, EBADF},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    WriteFile(dir.File("input.txt"), "abab\r\nab\r\n");
+    const auto open_or_refusing = [](bool open, bool refuses, const std::string& path, int flags) {
+      if (!open) return platform::NoFile;
+      if (refuses) return platform::FileHandle{1000000};
+      return platform::FileHandle{::open(path.c_str(), flags | O_CLOEXEC, 0644)};
+    };
+    ResetRun();
+    Report.file = open_or_refusing(row.output_open, row.output_refuses, dir.File("output.txt"), O_WRONLY | O_CREAT);
+    Input.file = open_or_refusing(row.input_open, row.input_refuses, dir.File("input.txt"), O_RDONLY);
+    const platform::FileHandle output = Report.file;
+    const platform::FileHandle input = Input.file;
+    EXPECT_EQ(CloseRunFiles(), row.error);
+    EXPECT_EQ(Report.file, platform::NoFile);
+    EXPECT_EQ(Input.file, platform::NoFile);
+    for (platform::FileHandle file : {output, input}) {
+      if (file != platform::NoFile) {
+        EXPECT_EQ(::fcntl(static_cast<int>(file), F_GETFD), -1) << "still open";
+      }
+    }
+  }
+  ResetRun();
 }
 
 // The report while every allocation fails: what was written reaches

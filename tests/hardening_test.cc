@@ -7,9 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,109 +25,12 @@
 #include "support/reference.h"
 #include "support/texts.h"
 
-extern char** environ;
-
 namespace fsm::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr std::int64_t MiB = std::int64_t{1} << 20;
-
-// --- Running the program with its standard descriptors as a row wants ---
-
-enum class ErrorStream { Captured, Closed, PipeWithoutReader };
-
-struct Descriptors {
-  bool input_closed = false;   // descriptor 0; else /dev/null
-  bool output_closed = false;  // descriptor 1; else a file the test reads
-  ErrorStream error = ErrorStream::Captured;
-};
-
-struct Launched {
-  int exit_code = -1;  // 128 + n for a signal n
-  std::string standard_output;
-  std::string standard_error;  // when captured
-};
-
-// Starts fsm-explain in dir under the prefix command (prlimit ...) and waits
-// for it. Descriptors above 2 are closed, and SIGPIPE and SIGXFSZ start at
-// their defaults, whatever this process does with them: the program has to
-// deal with both itself.
-Launched Launch(const TempDir& dir, const Descriptors& descriptors, std::vector<std::string> words) {
-  words.push_back(ProgramPath());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  const std::string out_path = dir.path + ".stdout";
-  const std::string err_path = dir.path + ".stderr";
-  const int null_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  int err = -1;
-  if (descriptors.error == ErrorStream::Captured) {
-    err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  } else if (descriptors.error == ErrorStream::PipeWithoutReader) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
-    ::close(ends[0]);
-    err = ends[1];
-  }
-  if (null_input < 0 || out < 0 || (descriptors.error != ErrorStream::Closed && err < 0))
-    throw std::runtime_error("cannot set up the standard descriptors");
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (descriptors.input_closed) {
-    posix_spawn_file_actions_addclose(&actions, 0);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, null_input, 0);
-  }
-  if (descriptors.output_closed) {
-    posix_spawn_file_actions_addclose(&actions, 1);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, out, 1);
-  }
-  if (err < 0) {
-    posix_spawn_file_actions_addclose(&actions, 2);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, err, 2);
-  }
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.path.c_str());
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGXFSZ);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  ::close(null_input);
-  ::close(out);
-  if (err >= 0) ::close(err);
-  if (spawned != 0) throw std::runtime_error("cannot start " + words.front());
-
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  Launched launched;
-  launched.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  launched.standard_output = ReadFile(out_path);
-  launched.standard_error = ReadFile(err_path);
-  std::error_code ignored;
-  fs::remove(out_path, ignored);
-  fs::remove(err_path, ignored);
-  return launched;
-}
 
 // --- The other ends of FIFOs ---
 
@@ -376,7 +277,7 @@ std::int64_t SmallRunAddressSpace() {
     auto fits = [&](std::int64_t mib) {
       TempDir dir;
       WriteFile(dir.File("input.txt"), input);
-      Launched run = Launch(dir, Plain, {"prlimit", "--as=" + std::to_string(mib * MiB)});
+      RunResult run = Launch(dir, Plain, {"prlimit", "--as=" + std::to_string(mib * MiB)});
       return run.exit_code == 1 && ReadFile(dir.File("output.txt")) == expected.output &&
              run.standard_error == ExpectedFailureReport(expected.failure_class, expected.message, run.standard_error);
     };
@@ -422,7 +323,7 @@ TEST_P(Surroundings, InputKeptOutputAndReportExact) {
   std::optional<FifoWriter> writer;
   if (row.layout == Layout::OutputFifo) reader.emplace(dir.File("output.txt"), row.reader_takes);
   if (row.layout == Layout::InputFifo) writer.emplace(dir.File("input.txt"), input, 256 * MiB);
-  const Launched run = Launch(dir, row.descriptors, prefix);
+  const RunResult run = Launch(dir, row.descriptors, prefix);
   if (writer) writer->Finish();
   const std::string output = reader ? reader->Finish() : ReadFile(dir.File("output.txt"));
 
@@ -478,6 +379,24 @@ TEST_P(Surroundings, InputKeptOutputAndReportExact) {
 INSTANTIATE_TEST_SUITE_P(Hardening, Surroundings, ::testing::ValuesIn(Rows),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
+// output.txt a symbolic link to the running program's own executable: the
+// system refuses to open it for writing (ETXTBSY), which is access denied,
+// and the executable keeps every byte. The program runs from a copy in the
+// directory, so that nothing else can be harmed were it not refused.
+TEST(Hardening, OutputLinkToTheRunningExecutableIsAccessDenied) {
+  TempDir dir;
+  const std::string copy = dir.File("fsm-explain");
+  fs::copy_file(ProgramPath(), copy);
+  const std::string executable = ReadFile(copy);
+  WriteFile(dir.File("input.txt"), WorkedExample());
+  fs::create_symlink("fsm-explain", dir.File("output.txt"));
+  const RunResult run = Launch(dir, Plain, {}, copy);
+  ExpectFailure(run, "EInOutError", "File access denied");
+  EXPECT_TRUE(ReadFile(copy) == executable) << "the executable changed";
+  EXPECT_TRUE(fs::is_symlink(dir.File("output.txt")));
+  EXPECT_EQ(ReadFile(dir.File("input.txt")), WorkedExample());
+}
+
 // A shell command line that makes /dev/null read-only in a private mount
 // namespace (so that it cannot be opened for writing), then runs then.
 std::vector<std::string> WithoutNullDevice(const TempDir& dir, const std::string& then) {
@@ -494,7 +413,7 @@ TEST(Hardening, StandardErrorClosedWithoutANullDevice) {
     TempDir probe;
     std::optional<std::string> why;
     try {
-      Launched tried = Launch(probe, Plain, WithoutNullDevice(probe, "! (: >/dev/null) 2>/dev/null"));
+      RunResult tried = Launch(probe, Plain, WithoutNullDevice(probe, "! (: >/dev/null) 2>/dev/null"));
       if (tried.exit_code != 0) why = "exit code " + std::to_string(tried.exit_code) + ": " + tried.standard_error;
     } catch (const std::exception& e) {
       why = e.what();
@@ -506,7 +425,7 @@ TEST(Hardening, StandardErrorClosedWithoutANullDevice) {
   TempDir dir;
   const std::string input = ByteZeroInP();
   WriteFile(dir.File("input.txt"), input);
-  const Launched run = Launch(dir, Plain, WithoutNullDevice(dir, "exec \"$0\" 1>&- 2>&-"));
+  const RunResult run = Launch(dir, Plain, WithoutNullDevice(dir, "exec \"$0\" 1>&- 2>&-"));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.standard_output, "");
   EXPECT_EQ(run.standard_error, "");

@@ -2,14 +2,17 @@
 // byte of T, written through the program-wide Report into an in-memory sink.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "automaton/automaton.h"
 #include "driver/driver.h"
+#include "report/position_counter.h"
 #include "report/report.h"
 #include "support/program.h"
 #include "support/report_sink.h"
+#include "support/run_failure.h"
 
 namespace fsm::testing {
 namespace {
@@ -32,6 +35,54 @@ class ScanTextTest : public ::testing::Test {
     return capture.Written();
   }
 };
+
+// The line starts the counter gives for first..last, stepped as the scan
+// steps it, each checked against the number written out plainly.
+struct CounterRow {
+  const char* name;
+  std::int32_t first;
+  std::int32_t last;
+};
+
+const CounterRow CounterRows[] = {
+    {"1 to 120: the first carry into the tens", 1, 120},
+    {"9 to 10", 5, 15},
+    {"99 to 100", 95, 105},
+    {"999 to 1000", 995, 1005},
+    {"9999 to 10000", 9995, 10005},
+    {"99999 to 100000", 99995, 100005},
+    {"999999 to 1000000", 999995, 1000005},
+    {"9999999 to 10000000", 9999995, 10000005},
+    {"99999999 to 100000000", 99999995, 100000005},
+    {"999999999 to 1000000000", 999999995, 1000000005},
+    {"a counter made in the middle of a stretch", 1234567, 1234590},
+    {"across a carry from 19 through 99 to 200", 19, 200},
+    {"up to the longest position, 2^31 - 1", INT32_MAX - 25, INT32_MAX},
+    {"a single position", 7, 7},
+};
+
+TEST(PositionCounter, EveryLineStartAcrossEachNewDigit) {
+  for (const CounterRow& row : CounterRows) {
+    SCOPED_TRACE(row.name);
+    std::int64_t expected_i = row.first;
+    ForEachPosition(row.first, row.last, [&](std::int32_t i, const PositionCounter& counter) {
+      ASSERT_EQ(i, expected_i);
+      unsigned char bytes[sizeof counter.word + 8];
+      const unsigned char* end = PutLineStart(bytes, counter);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(end - bytes)),
+                "T[" + std::to_string(i))
+          << "at " << i;
+      ++expected_i;
+    });
+    EXPECT_EQ(expected_i, std::int64_t{row.last} + 1) << "positions missed at the end";
+  }
+}
+
+TEST(PositionCounter, NoPositionsWhenTheRangeIsEmpty) {
+  int calls = 0;
+  ForEachPosition(5, 4, [&](std::int32_t, const PositionCounter&) { ++calls; });
+  EXPECT_EQ(calls, 0);
+}
 
 TEST_F(ScanTextTest, IntroductionLines) {
   const std::string written = Trace("", "ab");
@@ -107,9 +158,7 @@ TEST_F(ScanTextTest, LongText) {
     int before = i - 1 < 3 ? i - 1 : 3;
     int after = i < 3 ? i : 3;
     expected += "T[" + std::to_string(i) + "] = 'a', f[" + std::to_string(before) + ", 'a'] = " + std::to_string(after);
-    if (after == 3)
-      expected += Cp1251(", мы попали в состояние 3, следовательно образец входит в текст с позиции ") +
-                  std::to_string(i - 2) + ".";
+    if (after == 3) expected += MatchTail(3, i - 2);
     expected += "\r\n";
   }
   EXPECT_TRUE(Trace(text, "aaa") == expected);
@@ -119,13 +168,7 @@ TEST_F(ScanTextTest, ByteZeroEndsTheTraceInItsLine) {
   const std::string text("a\0b", 3);
   Build("ab");
   ReportCapture capture;
-  try {
-    ScanText(Bytes(text), Transitions, 2);
-    FAIL() << "the scan went past a byte 0";
-  } catch (const RunFailure& failure) {
-    EXPECT_STREQ(failure.class_name, "ERangeError");
-    EXPECT_STREQ(failure.message, "Range check error");
-  }
+  ExpectRunFailure([&] { ScanText(Bytes(text), Transitions, 2); }, "ERangeError", "Range check error");
   EXPECT_EQ(capture.Written(), Introduction + "T[1] = 'a', f[0, 'a'] = 1\r\n" + ByteZeroLineStart());
 }
 

@@ -39,16 +39,6 @@ std::string Section(const std::string& pattern, std::size_t capacity = ReportCap
   return capture.Written();
 }
 
-// Lines 5 to 10 of the section, the same for every pattern.
-const std::vector<std::string> RuleLines = {
-    "переберем все символы 'a', встречающиеся в образце, и найдем максимальный",
-    "суффикс строки P[0..m]a, который является префиксом P. Длину найденного префикса",
-    "сохраним в ячейке f[m, 'a'] функции переходов.",
-    "",
-    "Полученная в результате функция переходов имеет вид:",
-    "",
-};
-
 TEST(TransitionTableReport, PatternAb) {
   const std::string expected = Lines({
                                    "",
@@ -56,7 +46,7 @@ TEST(TransitionTableReport, PatternAb) {
                                    "Автомат находит вхождение образца, если он попадает в допускающее состояние 2.",
                                    "Построим функцию переходов f. Для каждого префикса P[0..m], где m = 0..2,",
                                }) +
-                               Lines(RuleLines) +
+                               Lines(RuleLines()) +
                                Lines({
                                    "  | 0| 1| 2",
                                    "--+--+--+--",
@@ -78,7 +68,7 @@ TEST(TransitionTableReport, EmptyPattern) {
                                    "Автомат находит вхождение образца, если он попадает в допускающее состояние 0.",
                                    "Построим функцию переходов f. Для каждого префикса P[0..m], где m = 0..0,",
                                }) +
-                               Lines(RuleLines) + Lines({"  | 0", ""});
+                               Lines(RuleLines()) + Lines({"  | 0", ""});
   ASSERT_EQ(expected.size(), 506u);
   EXPECT_EQ(Section(""), expected);
 }

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/platform.h"
+
 namespace fsm {
 
 struct RunFailure {
@@ -21,6 +23,22 @@ struct RunFailure {
   char message[48];        // fixed storage, so that a failure can be raised when memory is short
   std::uint32_t offset;    // code offset of the failed check from the image start
 };
+
+// The file errors whose codes have a message of their own, and the codes
+// that stand for each: the four of Windows, and the POSIX codes of the same
+// conditions (a missing file; a bad name; too many open files; access
+// denied, which covers a file that is busy and output.txt that is input.txt).
+// Every other code is reported by its number, as "I/O error n".
+struct NamedFileError {
+  const char* message;
+  int windows_code;
+  int posix_codes[6];  // 0 after the last
+};
+extern const NamedFileError NamedFileErrors[4];
+
+// The message of a file error code in the platform's numbers: the named one
+// of its row of NamedFileErrors, or "I/O error n".
+void FileErrorMessage(int error, platform::ErrorCodes codes, char (&message)[sizeof RunFailure::message]);
 
 // A file operation or write failed with the platform's error code.
 [[noreturn, gnu::noinline]] void RaiseInOutError(int error);

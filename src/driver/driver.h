@@ -49,6 +49,10 @@ void WriteHeading(ReportStream& report, const ByteString& P, const ByteString& T
 // Sets the Alphabet flag of every byte of P; a byte 0 is the range failure.
 void MarkAlphabet(const ByteString& P);
 
+// Closes output.txt, then input.txt, whichever is open, and marks them
+// closed; the system's code of the first close that failed, or 0.
+int CloseRunFiles();
+
 // Flushes and closes output.txt, then closes input.txt, each checked.
 void EndRun();
 
@@ -80,9 +84,13 @@ FailureReportText FormatFailureReport(const RunFailure& failure, std::string_vie
 // the EInOutError its own I/O check raises. Every such write is made first.
 RunFailure FailureToReport(const RunFailure& raised);
 
-// After a failure: flushes what the report holds, so that every byte the
-// run wrote reaches output.txt, and closes whichever files are open. A
-// failure in here is not reported; the first failure is the one that counts.
+// After a failure: flushes what the report holds, where output.txt is open,
+// so that every byte the run wrote reaches it. A failure in here is not
+// reported; the first failure is the one that counts.
+void FlushAfterFailure();
+
+// After a failure: FlushAfterFailure, then CloseRunFiles, whose failure is
+// not reported either.
 void ReleaseAfterFailure();
 
 // The failure path: writes the failure report of FailureToReport to

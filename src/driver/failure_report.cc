@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/line_end.h"
 #include "driver/driver.h"
 
 namespace fsm {
@@ -21,34 +22,24 @@ FailureReportText FormatFailureReport(const RunFailure& failure, std::string_vie
   char offset[8];
   for (int i = 0; i < 8; ++i) offset[i] = hex[(failure.offset >> (28 - 4 * i)) & 0xF];
   const std::string_view message = failure.message;
-  const std::string_view line_end = "\r\n";
+  static constexpr std::string_view at = " at ";
+  static constexpr std::string_view full_stop = ".";
   // The module name is cut short so that the pieces after it always fit.
-  const std::size_t after_module = 4 + sizeof offset + 3 + message.size() + 1 + line_end.size();
+  const std::size_t after_module = at.size() + sizeof offset + full_stop.size() + LineEnd.size() + message.size() +
+                                   full_stop.size() + LineEnd.size();
   FailureReportText text;
   Append(text, "Exception ");
   Append(text, failure.class_name);
   Append(text, " in module ");
   Append(text, module.substr(0, sizeof text.bytes - text.length - after_module));
-  Append(text, " at ");
+  Append(text, at);
   Append(text, {offset, sizeof offset});
-  Append(text, ".\r\n");
+  Append(text, full_stop);
+  Append(text, LineEnd);
   Append(text, message);
-  if (!message.empty() && message.back() != '.') Append(text, ".");
-  Append(text, line_end);
+  if (!message.empty() && !message.ends_with(full_stop)) Append(text, full_stop);
+  Append(text, LineEnd);
   return text;
-}
-
-void ReleaseAfterFailure() {
-  int ignored = 0;
-  if (Report.file != platform::NoFile) {
-    FlushReport(Report);
-    platform::Close(Report.file, &ignored);
-    Report.file = platform::NoFile;
-  }
-  if (Input.file != platform::NoFile) {
-    platform::Close(Input.file, &ignored);
-    Input.file = platform::NoFile;
-  }
 }
 
 RunFailure FailureToReport(const RunFailure& raised) {
@@ -56,16 +47,25 @@ RunFailure FailureToReport(const RunFailure& raised) {
   return Report.error != 0 ? ReportWriteFailure(Report) : raised;
 }
 
+void FlushAfterFailure() {
+  if (Report.file != platform::NoFile) FlushReport(Report);
+}
+
+void ReleaseAfterFailure() {
+  FlushAfterFailure();
+  CloseRunFiles();
+}
+
 void ReportFailure(const RunFailure& raised) {
   const RunFailure failure = FailureToReport(raised);
-  if (Report.file != platform::NoFile) FlushReport(Report);
+  FlushAfterFailure();
   char module[platform::FileNameRoom];
   const std::size_t module_length = platform::ExecutableName(module, sizeof module);
   FailureReportText text = FormatFailureReport(failure, {module, module_length});
   platform::ToConsoleCodePage(text.bytes, text.length);
   platform::WriteStandardError(text.bytes, text.length);
-  platform::WriteStandardError("\r\n", 2);
-  ReleaseAfterFailure();
+  platform::WriteStandardError(LineEnd.data(), LineEnd.size());
+  CloseRunFiles();
   std::exit(1);
 }
 

@@ -26,17 +26,32 @@ ByteString P;
   OpenReport(report, file);
 }
 
+namespace {
+
+// Closes the file where it is open and marks it closed; false with *error
+// set when the system reports a failure.
+bool CloseIfOpen(platform::FileHandle& file, int* error) {
+  const platform::FileHandle open = file;
+  file = platform::NoFile;
+  return open == platform::NoFile || platform::Close(open, error);
+}
+
+}  // namespace
+
+int CloseRunFiles() {
+  int output_error = 0;
+  int input_error = 0;
+  const bool output_closed = CloseIfOpen(Report.file, &output_error);
+  const bool input_closed = CloseIfOpen(Input.file, &input_error);
+  if (!output_closed) return output_error;
+  return input_closed ? 0 : input_error;
+}
+
 void EndRun() {
   // The last flush carries the end of the report: its failure is a failure.
   FlushReport(Report);
   CheckReport(Report);
-  int error = 0;
-  platform::FileHandle output = Report.file;
-  Report.file = platform::NoFile;
-  if (!platform::Close(output, &error)) RaiseInOutError(error);
-  platform::FileHandle input = Input.file;
-  Input.file = platform::NoFile;
-  if (!platform::Close(input, &error)) RaiseInOutError(error);
+  if (const int error = CloseRunFiles(); error != 0) RaiseInOutError(error);
 }
 
 void Run() {

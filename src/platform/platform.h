@@ -55,10 +55,10 @@ bool IsInterrupted(int error);
 // Closes the file; false with *error set when the system reports a failure.
 bool Close(FileHandle file, int* error);
 
-// The message of a file error whose system code has one of its own ("File
-// not found", "Invalid filename", "Too many open files", "File access
-// denied"), or nullptr: every other code is reported by its number.
-const char* NamedErrorMessage(int error);
+// Whose numbers the error codes of this platform are: GetLastError's on
+// Windows, errno's everywhere else.
+enum class ErrorCodes { Windows, Posix };
+ErrorCodes SystemErrorCodes();
 
 // The code for a failure to take a whole write when the system took nothing.
 int NoProgressError();

@@ -2,12 +2,11 @@
 // What names the running program and its image stands in a file of its own
 // per system (platform_linux.cc).
 //
-// Error codes are errno values, grouped into the four named messages as the
-// report's readers know them from the program's other platform: a missing
-// file, a bad name, too many open files, access denied; the rest show their
-// number. POSIX has no share modes: the advisory "others may read, nobody may
-// write" cannot be enforced here and is not attempted, but for the one case
-// that would destroy data, output.txt being input.txt under another name.
+// Error codes are errno values, handed on as they are: which of them have a
+// message of their own is the failure's business (base/failure.h). POSIX has
+// no share modes: the advisory "others may read, nobody may write" cannot be
+// enforced here and is not attempted, but for the one case that would
+// destroy data, output.txt being input.txt under another name.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -144,28 +143,7 @@ bool Close(FileHandle file, int* error) {
   return false;
 }
 
-const char* NamedErrorMessage(int error) {
-  switch (error) {
-    case ENOENT:
-      return "File not found";
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return "Invalid filename";
-    case EMFILE:
-    case ENFILE:
-      return "Too many open files";
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY:
-    case EBUSY:  // among others, output.txt that is input.txt
-      return "File access denied";
-    default:
-      return nullptr;
-  }
-}
+ErrorCodes SystemErrorCodes() { return ErrorCodes::Posix; }
 
 int NoProgressError() { return EIO; }
 

@@ -1,9 +1,7 @@
 // The platform layer on Windows.
 //
-// Error codes are GetLastError values; four of them have messages of their
-// own (2 a missing file, 3 a missing path, 4 too many open files, 5 denied
-// access) and every other one shows its number, such as 32 for a file that
-// another program holds open for writing, or 112 for a full disk. Both files
+// Error codes are GetLastError values, handed on as they are, such as 32 for
+// a file that another program holds open for writing, or 112 for a full disk. Both files
 // are opened with FILE_SHARE_READ only: others may read them while the run
 // holds them, nobody may write them. Text for the console is converted from
 // the ANSI code page to the OEM code page, in which the console shows it.
@@ -110,20 +108,7 @@ bool Close(FileHandle file, int* error) {
   return false;
 }
 
-const char* NamedErrorMessage(int error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-      return "File not found";
-    case ERROR_PATH_NOT_FOUND:
-      return "Invalid filename";
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return "Too many open files";
-    case ERROR_ACCESS_DENIED:
-      return "File access denied";
-    default:
-      return nullptr;
-  }
-}
+ErrorCodes SystemErrorCodes() { return ErrorCodes::Windows; }
 
 // A write that succeeds without taking a byte: the device did not take the
 // data, which Windows calls ERROR_WRITE_FAULT (29).

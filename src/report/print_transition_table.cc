@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "base/decimal.h"
+#include "base/line_end.h"
 #include "report/report.h"
 #include "report/texts.h"
 
@@ -54,23 +55,31 @@ void WriteDescription(std::int32_t m) {
 // and checked once: none of its bytes can reach the system before the row
 // is committed, so no check between two of its writes could fail.
 
-// "| " and a number right-aligned in a field of CellWidth bytes (0..3): at
-// most 5 bytes, as the first bytes of a word; and their count.
+// The widest a cell's number is: the digits of MaxState.
+constexpr std::size_t WidestCell = DecimalLength(MaxState);
+
+// A cell's text starts with "| "; a row's left part is two bytes.
+constexpr std::string_view CellStart = "| ";
+constexpr std::size_t LeftPart = 2;
+
+// CellStart and a number right-aligned in a field of CellWidth bytes
+// (0..WidestCell), as the first bytes of a word; and their count.
 struct GridCell {
   unsigned char text[8];
   std::size_t length;
 };
+constexpr std::size_t LongestCell = CellStart.size() + WidestCell;
+static_assert(LongestCell <= sizeof GridCell{}.text);
 
-using GridCells = std::array<std::array<GridCell, MaxState + 1>, 4>;
+using GridCells = std::array<std::array<GridCell, MaxState + 1>, WidestCell + 1>;
 
 constexpr GridCells MakeGridCells() {
   GridCells cells{};
-  for (std::size_t CellWidth = 0; CellWidth <= 3; ++CellWidth) {
+  for (std::size_t CellWidth = 0; CellWidth <= WidestCell; ++CellWidth) {
     for (std::uint32_t v = 0; v <= MaxState; ++v) {
       GridCell& cell = cells[CellWidth][v];
       unsigned char* out = cell.text;
-      *out++ = '|';
-      *out++ = ' ';
+      for (char b : CellStart) *out++ = static_cast<unsigned char>(b);
       for (std::size_t pad = DecimalLength(v); pad < CellWidth; ++pad) *out++ = ' ';
       cell.length = static_cast<std::size_t>(PutDecimal(out, v) - cell.text);
     }
@@ -80,21 +89,34 @@ constexpr GridCells MakeGridCells() {
 
 constexpr GridCells GridCellTexts = MakeGridCells();
 
-// The room a row of m + 1 columns takes: the left part, at most 5 bytes a
+// A separator's piece per state: "+" and dashes as wide as the widest cell
+// and one more, of which "+" and CellWidth + 1 dashes count.
+constexpr std::size_t SeparatorPieceRoom = 8;
+static_assert(1 + WidestCell + 1 <= SeparatorPieceRoom && LongestCell <= SeparatorPieceRoom);
+constexpr std::array<unsigned char, SeparatorPieceRoom> SeparatorPiece = [] {
+  std::array<unsigned char, SeparatorPieceRoom> piece{};
+  piece.fill('-');
+  piece[0] = '+';
+  return piece;
+}();
+
+// The room a row of m + 1 columns takes: the left part, a longest cell a
 // column, the line end, and the spill of the last word stored.
-constexpr std::size_t RowRoom(std::int32_t m) { return 2 + static_cast<std::size_t>(m + 1) * 5 + 2 + 8; }
+constexpr std::size_t RowRoom(std::int32_t m) {
+  return LeftPart + static_cast<std::size_t>(m + 1) * LongestCell + LineEnd.size() + SeparatorPieceRoom;
+}
 static_assert(RowRoom(MaxState) <= LargestReservation);
 
 // The room for a row, with its left part stored.
-unsigned char* StartRow(std::int32_t m, const unsigned char (&left)[2]) {
+unsigned char* StartRow(std::int32_t m, const unsigned char (&left)[LeftPart]) {
   unsigned char* out = ReserveReport(Report, RowRoom(m)).begin;
-  std::memcpy(out, left, 2);
-  return out + 2;
+  std::memcpy(out, left, LeftPart);
+  return out + LeftPart;
 }
 
 void EndRow(unsigned char* out) {
-  std::memcpy(out, "\r\n", 2);
-  CommitReport(Report, out + 2);
+  std::memcpy(out, LineEnd.data(), LineEnd.size());
+  CommitReport(Report, out + LineEnd.size());
   CheckReport(Report);
 }
 
@@ -115,7 +137,7 @@ void WriteSeparatorRow(std::int32_t m, std::int32_t CellWidth) {
   unsigned char* out = StartRow(m, {'-', '-'});
   const std::size_t step = static_cast<std::size_t>(CheckedAdd(CellWidth, 2));
   for (std::int32_t q = 0; q <= m; q = CheckedAdd(q, 1)) {
-    std::memcpy(out, "+-------", 8);
+    std::memcpy(out, SeparatorPiece.data(), SeparatorPiece.size());
     out += step;
   }
   EndRow(out);

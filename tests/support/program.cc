@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,38 +44,78 @@ void WriteFile(const std::string& path, std::string_view bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-RunResult RunIn(const TempDir& dir, const std::vector<std::string>& prefix) {
-  std::string out_path = dir.path + "/../" + std::filesystem::path(dir.path).filename().string() + ".stdout";
-  std::string err_path = dir.path + "/../" + std::filesystem::path(dir.path).filename().string() + ".stderr";
-
-  std::vector<std::string> words = prefix;
-  words.push_back(ProgramPath());
+RunResult Launch(const TempDir& dir, const Descriptors& descriptors, std::vector<std::string> words,
+                 const std::string& program) {
+  words.push_back(program);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
+  const std::string out_path = dir.path + ".stdout";
+  const std::string err_path = dir.path + ".stderr";
+  const int null_input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int err = -1;
+  if (descriptors.error == ErrorStream::Captured) {
+    err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  } else if (descriptors.error == ErrorStream::PipeWithoutReader) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    ::close(ends[0]);
+    err = ends[1];
+  }
+  if (null_input < 0 || out < 0 || (descriptors.error != ErrorStream::Closed && err < 0))
+    throw std::runtime_error("cannot set up the standard descriptors");
+
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  // The working directory is where the program looks for its files.
-  std::string here = std::filesystem::current_path().string();
-  std::filesystem::current_path(dir.path);
+  if (descriptors.input_closed) {
+    posix_spawn_file_actions_addclose(&actions, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, null_input, 0);
+  }
+  if (descriptors.output_closed) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+  }
+  if (err < 0) {
+    posix_spawn_file_actions_addclose(&actions, 2);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, err, 2);
+  }
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.path.c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
   pid_t pid = 0;
-  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  std::filesystem::current_path(here);
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(null_input);
+  ::close(out);
+  if (err >= 0) ::close(err);
   if (spawned != 0) throw std::runtime_error("cannot start " + words.front());
 
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   RunResult result;
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   std::error_code error;
   result.output_exists = std::filesystem::exists(dir.File("output.txt"), error);
-  // Only a plain file is read back: output.txt may be a directory, or a link to a device.
+  // Only a plain file is read back: output.txt may be a directory, a FIFO,
+  // or a link to a device.
   if (std::filesystem::is_regular_file(dir.File("output.txt"), error)) result.output = ReadFile(dir.File("output.txt"));
   result.standard_output = ReadFile(out_path);
   result.standard_error = ReadFile(err_path);
@@ -81,6 +123,8 @@ RunResult RunIn(const TempDir& dir, const std::vector<std::string>& prefix) {
   std::filesystem::remove(err_path, error);
   return result;
 }
+
+RunResult RunIn(const TempDir& dir, const std::vector<std::string>& prefix) { return Launch(dir, {}, prefix); }
 
 RunResult RunOn(std::string_view input) {
   TempDir dir;

@@ -35,8 +35,28 @@ struct RunResult {
 // The path of the fsm-explain under test.
 std::string ProgramPath();
 
-// Runs fsm-explain in dir with no arguments and no standard input. prefix,
-// when given, is a command line the program is run under (prlimit ...).
+// What the program's standard descriptors are: by default standard input is
+// the null device, and standard output and standard error are files whose
+// bytes come back in the RunResult.
+enum class ErrorStream { Captured, Closed, PipeWithoutReader };
+
+struct Descriptors {
+  bool input_closed = false;   // descriptor 0; else /dev/null
+  bool output_closed = false;  // descriptor 1; else a file the test reads
+  ErrorStream error = ErrorStream::Captured;
+};
+
+// Starts program (by default the fsm-explain under test) in dir, after the
+// words of prefix (a command line it runs under, such as prlimit ...), with
+// no arguments of its own, and waits for it. Descriptors above 2 are closed,
+// and SIGPIPE and SIGXFSZ start at their defaults, whatever this process
+// does with them: the program has to deal with both itself. output.txt is
+// read back where it is a plain file afterwards.
+RunResult Launch(const TempDir& dir, const Descriptors& descriptors, std::vector<std::string> prefix,
+                 const std::string& program = ProgramPath());
+
+// Runs fsm-explain in dir with its standard descriptors as Launch has them
+// by default, under prefix when given.
 RunResult RunIn(const TempDir& dir, const std::vector<std::string>& prefix = {});
 
 // Writes input.txt in a fresh directory and runs the program there.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "support/program.h"
+#include "support/texts.h"
 
 namespace fsm::testing {
 namespace {
@@ -59,11 +59,7 @@ ReferenceRun ReferenceOutput(std::string_view T, std::string_view P) {
     return run;
   };
 
-  out += Cp1251("Ищем образец \"");
-  out += P;
-  out += Cp1251("\" (P) в тексте \"");
-  out += T;
-  out += Cp1251("\" (T).") + CrLf;
+  out += Heading(P, T);
   if (P.find('\0') != std::string_view::npos || m > 400) return fail();
 
   bool in_alphabet[256] = {};
@@ -76,12 +72,7 @@ ReferenceRun ReferenceOutput(std::string_view T, std::string_view P) {
          "." + CrLf;
   out += Cp1251("Построим функцию переходов f. Для каждого префикса P[0..m], где m = 0..") + std::to_string(m) + "," +
          CrLf;
-  out += Cp1251("переберем все символы 'a', встречающиеся в образце, и найдем максимальный") + CrLf;
-  out += Cp1251("суффикс строки P[0..m]a, который является префиксом P. Длину найденного префикса") + CrLf;
-  out += Cp1251("сохраним в ячейке f[m, 'a'] функции переходов.") + CrLf;
-  out += CrLf;
-  out += Cp1251("Полученная в результате функция переходов имеет вид:") + CrLf;
-  out += CrLf;
+  out += Lines(RuleLines());
 
   const int width = m == 0 ? 0 : static_cast<int>(std::to_string(m).size());
   out += "  ";
@@ -108,9 +99,7 @@ ReferenceRun ReferenceOutput(std::string_view T, std::string_view P) {
   }
   out += CrLf;
 
-  out += Cp1251("Осуществим проход по тексту. В начале автомат находится в состоянии q = 0.") + CrLf;
-  out += Cp1251("Взяв следующий символ 'a' текста Т, автомат переходит в состояние f[q, 'a'].") + CrLf;
-  out += CrLf;
+  out += TraceIntroduction();
   int before = 0;
   for (std::size_t i = 1; i <= T.size(); ++i) {
     const char c = T[i - 1];
@@ -121,8 +110,7 @@ ReferenceRun ReferenceOutput(std::string_view T, std::string_view P) {
     out += std::to_string(after);
     // An occurrence of P ends at i.
     if (i >= P.size() && T.substr(i - P.size(), P.size()) == P)
-      out += Cp1251(", мы попали в состояние ") + std::to_string(m) +
-             Cp1251(", следовательно образец входит в текст с позиции ") + std::to_string(i - P.size() + 1) + ".";
+      out += MatchTail(m, static_cast<long long>(i - P.size() + 1));
     out += CrLf;
     before = after;
   }

@@ -55,6 +55,26 @@ std::string TraceIntroduction() {
   });
 }
 
+const std::vector<std::string>& RuleLines() {
+  static const std::vector<std::string> lines = {
+      "переберем все символы 'a', встречающиеся в образце, и найдем максимальный",
+      "суффикс строки P[0..m]a, который является префиксом P. Длину найденного префикса",
+      "сохраним в ячейке f[m, 'a'] функции переходов.",
+      "",
+      "Полученная в результате функция переходов имеет вид:",
+      "",
+  };
+  return lines;
+}
+
+std::string MatchTailBefore(long long m) {
+  static const std::string state = Cp1251(", мы попали в состояние ");
+  static const std::string position = Cp1251(", следовательно образец входит в текст с позиции ");
+  return state + std::to_string(m) + position;
+}
+
+std::string MatchTail(long long m, long long start) { return MatchTailBefore(m) + std::to_string(start) + "."; }
+
 std::string ByteZeroLineStart() {
   const unsigned char bytes[24] = {0x54, 0x5B, 0x32, 0x5D, 0x20, 0x3D, 0x20, 0x27, 0x00, 0x27, 0x2C, 0x20,
                                    0x66, 0x5B, 0x31, 0x2C, 0x20, 0x27, 0x00, 0x27, 0x5D, 0x20, 0x3D, 0x20};
