@@ -23,9 +23,11 @@ const WholeReportLines = 4000;
 const LongestShownLine = 3000;
 // The highest the scrolled area of a long report grows (browsers cap it).
 const TallestReport = 8_000_000;
-// The largest report the page takes: beyond it the browser's tab runs out
-// of memory before the report is shown.
-const LargestReport = 1536 * 1024 * 1024;
+// The largest report the page takes: Chromium hands no buffer of about
+// 2 GiB or more from a worker to the page (2 GiB less 16 MiB passes), and a
+// tab needs some four times the report's size in memory, of which the
+// browser says roughly how much the machine has (at most 8 GiB).
+const LargestReport = Math.min(2 ** 31 - 2 ** 25, ((navigator.deviceMemory ?? 8) / 4) * 2 ** 30);
 // How many matches are listed, and how many bytes of T either side of the step.
 const ListedMatches = 50;
 const TextAround = 24;
@@ -255,6 +257,8 @@ async function runInput(bytes, source) {
   try {
     const result = await runInWorker(workerUrl, wasm, bytes, {
       signal: ownController.signal,
+      expected: least,
+      largest: LargestReport,
       onProgress: (reportBytes) => {
         session = progressRun(session, id, reportBytes);
         if (reportBytes > LargestReport && current(id)) {
@@ -276,6 +280,12 @@ async function runInput(bytes, source) {
     session = finishRun(session, id, result, performance.now());
   } catch (error) {
     if (error.name === 'AbortError' || !current(id)) return;
+    if (error.name === 'TooLarge') {
+      refuse(['tooBig', error.bytes, LargestReport]);
+      return;
+    }
+    // The browser's own words go to its console; the page says them plainly.
+    console.error(error);
     session = breakRun(session, id, 'workerFailed');
     clearResults();
   } finally {
