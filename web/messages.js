@@ -125,6 +125,9 @@ export const Messages = {
     tooBig: (report, limit) =>
       `Отчёт для этого ввода займёт около ${size('ru', report)}, а страница удержит не больше ${size('ru', limit)}. ` +
       'Для таких текстов запустите консольную программу fsm-explain: она пишет отчёт прямо в файл.',
+    tooBigRun: (limit) =>
+      `Отчёт для этого ввода перерос то, что страница удержит (${size('ru', limit)}), и запуск остановлен. ` +
+      'Для таких текстов запустите консольную программу fsm-explain: она пишет отчёт прямо в файл.',
     reportSize: (bytes, lines) => `${ru(bytes, Bytes.ru)}, ${ru(lines, Lines.ru)}`,
     noMatch: 'Вхождений нет.',
     matchesFrom: (total) => `${ru(total, Matches.ru)}, с позиций:`,
@@ -233,6 +236,9 @@ export const Messages = {
     tooBig: (report, limit) =>
       `The report for this input would take about ${size('en', report)}, and the page holds at most ` +
       `${size('en', limit)}. For such texts run the console program fsm-explain: it writes the report straight to a file.`,
+    tooBigRun: (limit) =>
+      `The report for this input grew past what the page holds (${size('en', limit)}), and the run was stopped. ` +
+      'For such texts run the console program fsm-explain: it writes the report straight to a file.',
     reportSize: (bytes, lines) => `${en(bytes, Bytes.en)}, ${en(lines, Lines.en)}`,
     noMatch: 'No match.',
     matchesFrom: (total) => `${en(total, Matches.en)}, from position:`,

@@ -263,7 +263,7 @@ async function runInput(bytes, source) {
         session = progressRun(session, id, reportBytes);
         if (reportBytes > LargestReport && current(id)) {
           stopRun();
-          refuse(['tooBig', reportBytes, LargestReport]);
+          refuse(['tooBigRun', LargestReport]);
         }
       },
     });
@@ -281,7 +281,7 @@ async function runInput(bytes, source) {
   } catch (error) {
     if (error.name === 'AbortError' || !current(id)) return;
     if (error.name === 'TooLarge') {
-      refuse(['tooBig', error.bytes, LargestReport]);
+      refuse(['tooBigRun', LargestReport]);
       return;
     }
     // The browser's own words go to its console; the page says them plainly.

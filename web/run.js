@@ -28,9 +28,11 @@ function reportWrite(expected, largest) {
   return (stream, buffer, offset, length, position) => {
     const { node } = stream;
     const end = position + length;
+    // The run ends here: a report the page cannot take is not written on.
+    if (end > largest) throw Object.assign(new Error('the report is too large'), { tooLarge: end });
     const capacity = node.contents === null ? 0 : node.contents.length;
     if (end > capacity) {
-      const storage = new Uint8Array(Math.max(end, Math.min(largest, Math.max(expected, Math.floor(capacity * Growth)))));
+      const storage = new Uint8Array(Math.min(largest, Math.max(end, expected, Math.floor(capacity * Growth))));
       if (node.usedBytes > 0) storage.set(node.contents.subarray(0, node.usedBytes));
       node.contents = storage;
     }
@@ -46,7 +48,8 @@ function reportWrite(expected, largest) {
 // output is empty when the run did not create output.txt. options:
 // onProgress, told the bytes of output.txt written so far, now and then;
 // expected, the size the report is expected to reach, to hold it from the
-// start; largest, the most the storage grows to ahead of the writes.
+// start; largest, the largest report to write: a run whose report would
+// pass it is ended there, with tooLarge, the bytes it would have reached.
 export async function runProgram(createModule, wasm, input, { onProgress = null, expected = 0, largest = Infinity } = {}) {
   const stderr = [];
   const messages = [];
@@ -85,6 +88,7 @@ export async function runProgram(createModule, wasm, input, { onProgress = null,
   try {
     exitCode = program.callMain([]);
   } catch (error) {
+    if (error?.tooLarge !== undefined) return { output: new Uint8Array(0), stderr: Uint8Array.from(stderr), exitCode: null, tooLarge: error.tooLarge };
     throw new Error(`the program stopped abnormally: ${[String(error), ...messages].join('; ')}`);
   }
   return { output: outputStorage(program), stderr: Uint8Array.from(stderr), exitCode };

@@ -10,8 +10,8 @@ self.onmessage = async ({ data }) => {
       expected: data.expected,
       largest: data.largest,
     });
-    if (result.output.length > data.largest) {
-      self.postMessage({ tooLarge: result.output.length });
+    if (result.tooLarge !== undefined) {
+      self.postMessage({ tooLarge: result.tooLarge });
       return;
     }
     // The report's storage goes to the page as it is, its unused end too.
