@@ -100,8 +100,6 @@ export const Messages = {
     textStripLabel: 'текст T вокруг шага',
     patternCount: (n, limit) => `${formatNumber('ru', n)} / ${ru(limit, Bytes.ru)}`,
     notInCp1251: (character) => `нет в Windows-1251: ${character}`,
-    fieldText: 'В тексте',
-    fieldPattern: 'В образце',
     refusal: (field, character, position) =>
       `${field === 'text' ? 'В тексте' : 'В образце'} на позиции ${formatNumber('ru', position)} стоит символ ` +
       `${character}, которого нет в Windows-1251. Программа читает input.txt в Windows-1251; ` +
@@ -211,8 +209,6 @@ export const Messages = {
     textStripLabel: 'the text T around the step',
     patternCount: (n, limit) => `${formatNumber('en', n)} / ${en(limit, Bytes.en)}`,
     notInCp1251: (character) => `not in Windows-1251: ${character}`,
-    fieldText: 'The text',
-    fieldPattern: 'The pattern',
     refusal: (field, character, position) =>
       `The ${field} has the character ${character} at position ${formatNumber('en', position)}, ` +
       'which Windows-1251 lacks. The program reads input.txt as Windows-1251; remove or replace the character.',

@@ -63,6 +63,8 @@ let view = null;
 let texts = { notice: null, explanation: null, link: null };
 let pendingFile = null;
 let controller = null;
+// Whether the current run's report is being read (after the worker ended).
+let reading = false;
 let player = null;
 let downloadUrl = null;
 let zoom = 1;
@@ -247,6 +249,7 @@ async function runInput(bytes, source) {
     return;
   }
   session = startRun(session, source, bytes.length, performance.now());
+  reading = false;
   const { id } = session.run;
   const ownController = new AbortController();
   controller = ownController;
@@ -269,7 +272,8 @@ async function runInput(bytes, source) {
     });
     if (!current(id)) return;
     session = progressRun(session, id, result.output.length);
-    $('progress-text').textContent = t('reading', result.output.length);
+    reading = true;
+    showProgress();
     const index = startLineIndex(result.output);
     while (!continueLineIndex(index, IndexSlice)) {
       await nextTask();
@@ -315,9 +319,9 @@ function showProgress() {
   const now = performance.now();
   const visible = showsProgress(session, now);
   $('progress').hidden = !visible;
-  if (visible && shown === null) {
-    $('progress-text').textContent = t('progress', (now - session.run.started) / 1000, session.run.reportBytes);
-  }
+  if (!visible) return;
+  const { started, reportBytes } = session.run;
+  $('progress-text').textContent = reading ? t('reading', reportBytes) : t('progress', (now - started) / 1000, reportBytes);
 }
 
 // The status line, the progress and the note on what the results belong to.
