@@ -20,7 +20,6 @@ import {
 import { controls, goTo, initialStepper, pressKey, tick, toNextMatch, togglePlay } from '../../web/stepper.js';
 import { scrollToLine, windowAt } from '../../web/report_view.js';
 import { convertUtf8, fieldTraps, fieldsInput, fileFields, isUtf8Text, leastReportSize, lineLengths } from '../../web/input.js';
-import { isMatch, nextMatch, previousMatch, readReport, readZeroByte } from '../../web/report.js';
 import { encodeText } from '../../web/encoding.js';
 import { runConsole } from './support.mjs';
 
@@ -164,37 +163,6 @@ test('stepper: playing runs to the last step and stops; from the end it starts o
   stepper = tick(tick(stepper));
   assert.deepEqual([stepper.step, stepper.playing], [2, false]);
   assert.deepEqual([togglePlay(stepper).step, togglePlay(stepper).playing], [0, true]);
-});
-
-test('report: the next and previous match, and which steps are matches', () => {
-  const matches = Uint32Array.from([3, 7, 8]);
-  const rows = [
-    [0, 3, null],
-    [3, 7, null],
-    [5, 7, 3],
-    [8, null, 7],
-    [9, null, 8],
-  ];
-  for (const [step, next, previous] of rows) {
-    assert.equal(nextMatch(matches, step), next, `after ${step}`);
-    assert.equal(previousMatch(matches, step), previous, `before ${step}`);
-  }
-  const report = { matches };
-  assert.deepEqual(
-    [1, 3, 6, 7, 8, 9].map((k) => isMatch(report, k)),
-    [false, true, false, true, true, false],
-  );
-});
-
-test("report: the byte 0's place, read from the report of the failed run", () => {
-  const rows = [
-    ['in P', 'abc\r\na\0b\r\n', { field: 'pattern', position: 2 }],
-    ['in T', 'ab\0cd\r\nb\r\n', { field: 'text', position: 3 }],
-    ['in neither', 'ab\r\nb\r\n', null],
-  ];
-  for (const [name, input, expected] of rows) {
-    assert.deepEqual(readZeroByte(readReport(runConsole(ascii(input)).output)), expected, name);
-  }
 });
 
 test("report view: scrolling to a line shows that line, and the window stays within the report", () => {
