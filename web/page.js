@@ -8,7 +8,7 @@ import { LongestPattern, decodeText } from './encoding.js';
 import { continueLineIndex, isMatch, lineBytes, readReport, readTraceLine, readZeroByte, startLineIndex, stepOfLine } from './report.js';
 import { byteLabel, drawDiagram } from './diagram.js';
 import { runInWorker } from './run.js';
-import { Languages, chooseLanguage, say } from './messages.js';
+import { chooseLanguage, say } from './messages.js';
 import { breakRun, cancelRun, editFields, finishRun, initialSession, isRunning, linkFor, progressRun, refuseRun, showsProgress, startRun } from './session.js';
 import { controls, goTo, initialStepper, pressKey, tick, toNextMatch, togglePlay } from './stepper.js';
 import { scrollToLine, visibleLines, windowAt } from './report_view.js';
@@ -712,7 +712,6 @@ document.addEventListener('keydown', (event) => {
 
 const params = new URLSearchParams(location.search);
 lang = chooseLanguage(params.get('lang'), rememberedLanguage());
-if (!Languages.includes(lang)) lang = 'ru';
 showLanguage();
 if (params.has('t') || params.has('p')) {
   fillFields(params.get('t') ?? '', params.get('p') ?? '');
