@@ -5,14 +5,14 @@
 // reading and drawing modules, never from a computation of its own.
 
 import { LongestPattern, decodeText } from './encoding.js';
-import { continueLineIndex, isMatch, lineBytes, readReport, readTraceLine, readZeroByte, startLineIndex, stepOfLine } from './report.js';
+import { continueLineIndex, isMatch, lineBytes, readReport, readTraceLine, startLineIndex, stepOfLine } from './report.js';
 import { byteLabel, drawDiagram } from './diagram.js';
 import { runInWorker } from './run.js';
 import { chooseLanguage, say } from './messages.js';
 import { breakRun, cancelRun, editFields, finishRun, initialSession, isRunning, linkFor, progressRun, refuseRun, showsProgress, startRun } from './session.js';
 import { controls, goTo, initialStepper, pressKey, tick, toNextMatch, togglePlay } from './stepper.js';
 import { scrollToLine, visibleLines, windowAt } from './report_view.js';
-import { convertUtf8, fieldTraps, fieldsInput, fileFields, isUtf8Text, leastReportSize, lineLengths } from './input.js';
+import { failureExplanation, fieldTraps, fieldsInput, fileRun, leastReportSize, lineLengths } from './input.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -198,27 +198,15 @@ async function runFile(file, converted = false) {
     refuse(['fileUnreadable', file.name]);
     return;
   }
-  pendingFile = null;
-  if (converted) {
-    const conversion = convertUtf8(bytes);
-    if (conversion.missing !== undefined) {
-      refuse(['cannotConvert', conversion.missing]);
-      return;
-    }
-    bytes = conversion.bytes;
-    texts.notice = ['converted', file.name];
-  } else if (isUtf8Text(bytes)) {
-    pendingFile = file;
-    texts.notice = ['utf8Notice', file.name];
+  const run = fileRun(file.name, bytes, converted);
+  pendingFile = run.offer ? file : null;
+  if (run.refusal !== undefined) {
+    refuse(run.refusal);
+    return;
   }
-  const fields = fileFields(bytes);
-  const source = { kind: 'file', name: file.name, size: bytes.length, converted, fields: null, why: fields.why };
-  if (fields.why === undefined) {
-    fillFields(fields.text, fields.pattern);
-    source.fields = { text: fields.text, pattern: fields.pattern };
-    if (texts.notice === null) texts.notice = ['fileFilled', file.name];
-  }
-  runInput(bytes, source);
+  texts.notice = run.notice;
+  if (run.source.fields !== null) fillFields(run.source.fields.text, run.source.fields.pattern);
+  runInput(run.bytes, run.source);
 }
 
 // --- The run -------------------------------------------------------------------
@@ -384,21 +372,12 @@ function clearResults() {
   if (focusInside) $('run').focus();
 }
 
-// Why a failed run failed, in plain words, from what the input and the report say.
-function explanation(result, report, m) {
-  if (result.exitCode === 0) return null;
-  if (m > LongestPattern) return ['explainLongPattern', m, LongestPattern];
-  const zero = readZeroByte(report);
-  if (zero !== null) return ['explainZero', zero.field, zero.position];
-  return ['explainFailure'];
-}
-
 // Shows the run: first the report, then, in a task of its own, the diagram
 // and the stepping, so that neither long part holds up the page.
 async function show(result, index, m, stillCurrent) {
   const report = readReport(result.output, index);
   shown = { result, report, stepper: initialStepper(report.steps) };
-  texts.explanation = explanation(result, report, m);
+  texts.explanation = failureExplanation(result.exitCode, report, m);
 
   $('failure').hidden = result.exitCode === 0 && result.stderr.length === 0;
   $('exit-code').textContent = String(result.exitCode);

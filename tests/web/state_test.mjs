@@ -19,11 +19,23 @@ import {
 } from '../../web/session.js';
 import { controls, goTo, initialStepper, pressKey, tick, toNextMatch, togglePlay } from '../../web/stepper.js';
 import { scrollToLine, windowAt } from '../../web/report_view.js';
-import { convertUtf8, fieldTraps, fieldsInput, fileFields, isUtf8Text, leastReportSize, lineLengths } from '../../web/input.js';
+import {
+  convertUtf8,
+  failureExplanation,
+  fieldTraps,
+  fieldsInput,
+  fileFields,
+  fileRun,
+  isUtf8Text,
+  leastReportSize,
+  lineLengths,
+} from '../../web/input.js';
+import { readReport } from '../../web/report.js';
 import { encodeText } from '../../web/encoding.js';
 import { runConsole } from './support.mjs';
 
 const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+const decodeCp1251 = (bytes) => new TextDecoder('windows-1251').decode(bytes);
 
 test('messages: every text exists in both languages, with the same values', () => {
   const [ru, en] = [Messages.ru, Messages.en];
@@ -242,4 +254,65 @@ test("input: the least report size is never more than the program's report", () 
     if (close) assert.ok(least > actual * 0.8, `${name}: ${least} close to ${actual}`);
   }
   assert.deepEqual(lineLengths(ascii('ab\x1acd\r\nxy\nz')), { n: 2, m: 2 }, 'Ctrl-Z ends line 1');
+});
+
+test('input: a loaded file runs as it is, its UTF-8 offered converted, the fields filled when they can be', () => {
+  const utf8 = new Uint8Array(Buffer.from('ан\r\nа\r\n', 'utf8'));
+  const rows = [
+    {
+      name: 'Windows-1251 the fields show',
+      run: fileRun('a.txt', ascii('ab\r\nb\r\n')),
+      bytes: ascii('ab\r\nb\r\n'),
+      fields: { text: 'ab', pattern: 'b' },
+      notice: ['fileFilled', 'a.txt'],
+      offer: false,
+    },
+    {
+      name: 'bytes the fields cannot show',
+      run: fileRun('a.txt', ascii('ab\nb\n')),
+      bytes: ascii('ab\nb\n'),
+      fields: null,
+      notice: null,
+      offer: false,
+    },
+    {
+      name: 'UTF-8, run as it is, with the offer',
+      run: fileRun('u.txt', utf8),
+      bytes: utf8,
+      fields: { text: decodeCp1251(utf8.subarray(0, 4)), pattern: decodeCp1251(utf8.subarray(6, 8)) },
+      notice: ['utf8Notice', 'u.txt'],
+      offer: true,
+    },
+    {
+      name: 'UTF-8 converted: new bytes, said so',
+      run: fileRun('u.txt', utf8, true),
+      bytes: Uint8Array.from([0xe0, 0xed, 13, 10, 0xe0, 13, 10]),
+      fields: { text: 'ан', pattern: 'а' },
+      notice: ['converted', 'u.txt'],
+      offer: false,
+    },
+  ];
+  for (const row of rows) {
+    assert.deepEqual(row.run.bytes, row.bytes, `${row.name}: bytes`);
+    assert.deepEqual(row.run.source.fields, row.fields, `${row.name}: fields`);
+    assert.deepEqual([row.run.notice, row.run.offer], [row.notice, row.offer], `${row.name}: notice`);
+    assert.equal(row.run.source.size, row.bytes.length, `${row.name}: size`);
+  }
+  assert.deepEqual(fileRun('e.txt', new Uint8Array(Buffer.from('😀\r\n', 'utf8')), true), {
+    refusal: ['cannotConvert', '"😀" (U+1F600)'],
+  });
+});
+
+test('input: a failed run explained from the length of P and the report', () => {
+  const rows = [
+    ['a pattern over 400 bytes', `ab\r\n${'a'.repeat(401)}\r\n`, ['explainLongPattern', 401, 400]],
+    ['a byte 0 in T', 'ab\0c\r\nb\r\n', ['explainZero', 'text', 3]],
+    ['a byte 0 in P', 'abc\r\na\0\r\n', ['explainZero', 'pattern', 2]],
+    ['a complete run', 'ab\r\nb\r\n', null],
+  ];
+  for (const [name, text, expected] of rows) {
+    const input = ascii(text);
+    const run = runConsole(input);
+    assert.deepEqual(failureExplanation(run.exitCode, readReport(run.output), lineLengths(input).m), expected, name);
+  }
 });
