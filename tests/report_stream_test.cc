@@ -332,28 +332,28 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
          WriteBytes(s, "abc", 3);
          FlushReport(s);
        },
-       {"room 32+992", "trim at 43"},
+       {"room 0+1024", "trim at 43"},
        {8, 8, 8, 8, 8, 3}},
       {"a step at a time", {}, false,
        [](ReportStream& s) {
          Buffers(s, 130);
          FlushReport(s);
        },
-       {"room 32+992", "room 1024+1024", "trim at 1040"},
+       {"room 0+1024", "room 1024+1024", "trim at 1040"},
        {}},
       {"the same from the writer thread", {}, true,
        [](ReportStream& s) {
          Buffers(s, 130);
          FlushReport(s);
        },
-       {"room 32+992", "room 1024+1024", "trim at 1040"},
+       {"room 0+1024", "room 1024+1024", "trim at 1040"},
        {}},
       {"one long write is cut where the room ends", {}, false,
        [&](ReportStream& s) {
          WriteBytes(s, long_write.data(), long_write.size());
          FlushReport(s);
        },
-       {"room 32+992", "room 1024+1024", "room 2048+1024", "trim at 3000"},
+       {"room 0+1024", "room 1024+1024", "room 2048+1024", "trim at 3000"},
        {8, 24, 992, 1024, 952}},
       {"every flush gives the room back", {}, false,
        [](ReportStream& s) {
@@ -362,7 +362,7 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
          Buffers(s, 5);
          FlushReport(s);
        },
-       {"room 32+992", "trim at 40", "room 40+984", "trim at 80"},
+       {"room 0+1024", "trim at 40", "room 40+984", "trim at 80"},
        {}},
       {"a full disk: the room goes back, and one retry makes room for the write alone",
        {Preallocation::NoSpace, Preallocation::Made, Preallocation::NoSpace}, false,
@@ -370,7 +370,7 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
          Buffers(s, 130);
          FlushReport(s);
        },
-       {"no space 32+992", "trim at 32", "room 32+8", "no space 40+984", "trim at 40"},
+       {"no space 0+1024", "trim at 32", "room 32+8", "no space 40+984", "trim at 40"},
        {}},
       {"the retry finds the disk full too: no more room is asked for",
        {Preallocation::NoSpace, Preallocation::NoSpace}, false,
@@ -378,7 +378,7 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
          Buffers(s, 130);
          FlushReport(s);
        },
-       {"no space 32+992", "trim at 32", "no space 32+8", "trim at 32"},
+       {"no space 0+1024", "trim at 32", "no space 32+8", "trim at 32"},
        {}},
       {"no room to be had: asked for once", {Preallocation::Unsupported}, false,
        [](ReportStream& s) {

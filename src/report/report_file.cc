@@ -23,9 +23,12 @@ void AfterFullDisk(ReportFileState& f, std::int64_t piece_end) {
 }
 
 // Makes room up to until, the step's multiple after written, for a piece
-// that ends at piece_end.
+// that ends at piece_end. The room starts where the last one ended, so the
+// first one covers the first buffers too, written but perhaps not yet given
+// their blocks: on ext4 a first room that left them out made the run a
+// quarter slower.
 void MakeRoom(ReportFileState& f, std::int64_t until, std::int64_t piece_end) {
-  const std::int64_t from = f.room_end > f.written ? f.room_end : f.written;
+  const std::int64_t from = f.room_end;
   switch (f.file.calls->preallocate(f.file.handle, from, until - from)) {
     case platform::Preallocation::Made:
       f.room_end = until;
