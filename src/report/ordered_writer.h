@@ -69,12 +69,14 @@ struct OrderedWriter {
   void* storage[Slots] = {};     // the buffers' allocations: the first one's, and the ring's once a thread runs
   unsigned char* slot[Slots] = {};
   std::size_t filling = 0;       // the slot being filled
-  std::uint64_t handed = 0;      // buffers queued for the present thread
-  std::uint64_t learned = 0;     // of them, those whose outcome the caller has taken
+  struct Counts {
+    std::uint64_t handed = 0;    // buffers queued for the present thread
+    std::uint64_t learned = 0;   // of them, those whose outcome the caller has taken
+  } counts = {};                 // built fresh, with the ring, for each thread
   platform::Thread* thread = nullptr;
   bool thread_refused = false;   // no thread, or no memory for its ring, could be had
 
-  WriterRing ring;
+  WriterRing ring = {};
 };
 
 // A writer on the file, with one buffer of capacity bytes (at least 1) and
