@@ -119,7 +119,7 @@ std::int64_t RoomPastTheEnd(const std::string& path) {
 // report's bytes, or the prefix the disk took, and no room is left past its
 // end. On a full disk the run fails with a full disk's error and the disk
 // is full: no room made ahead kept the report from it.
-TEST(RealFaults, DiskWithRoomReservedAhead) {
+TEST(RealFaults, DiskWithRoomMadeAhead) {
   // Room for two steps of the room made ahead, and less than the report of the long text.
   SmallDisk disk(std::size_t{64} << 20);
   if (!disk.unavailable.empty()) GTEST_SKIP() << "skipped: no disk of its own can be mounted: " << disk.unavailable;
@@ -219,14 +219,16 @@ KilledRun RunAndKill(const std::string& dir, std::int64_t kill_at, int signal) {
 // it lies, many steps in one write) or of the trace (buffer after buffer,
 // from the writer thread).
 TEST(RealFaults, KilledInTheMiddleOfARun) {
-  SmallDisk disk(std::size_t{384} << 20);
+  SmallDisk disk(std::size_t{256} << 20);
   if (!disk.unavailable.empty()) GTEST_SKIP() << "skipped: no disk of its own can be mounted: " << disk.unavailable;
   const std::string P = "abcab";
-  const std::string long_text = Repeat("abcabxabcabcababcabz", std::size_t{5} << 20);  // 100 MiB: three steps and more
-  const std::string trace_text = Repeat("abcabxabcabcababcabz", 80000);  // a report of some 56 MB
+  // 72 MiB: the heading's one write of T runs across two steps' ends, and
+  // room made for all of it at once would be more than a step past the kill.
+  const std::string long_text = Repeat("abcabxabcabcababcabz", std::size_t{72} << 16);
+  const std::string trace_text = Repeat("abcabxabcabcababcabz", 30000);  // a report of some 21 MB
   const std::string heading = Heading(P, long_text);
   const std::string trace_report = ReferenceOutput(trace_text, P).output;
-  ASSERT_GT(trace_report.size(), std::size_t{48} << 20);
+  ASSERT_GT(trace_report.size(), std::size_t{20} << 20);
   struct Case {
     const char* name;
     const std::string& T;
@@ -238,9 +240,9 @@ TEST(RealFaults, KilledInTheMiddleOfARun) {
       {"SIGTERM in the heading", long_text, heading, std::int64_t{40} << 20, SIGTERM},
       {"SIGINT in the heading", long_text, heading, std::int64_t{40} << 20, SIGINT},
       {"SIGKILL in the heading", long_text, heading, std::int64_t{40} << 20, SIGKILL},
-      {"SIGHUP in the trace", trace_text, trace_report, std::int64_t{36} << 20, SIGHUP},
-      {"SIGTERM in the trace", trace_text, trace_report, std::int64_t{36} << 20, SIGTERM},
-      {"SIGKILL in the trace", trace_text, trace_report, std::int64_t{36} << 20, SIGKILL},
+      {"SIGHUP in the trace", trace_text, trace_report, std::int64_t{12} << 20, SIGHUP},
+      {"SIGTERM in the trace", trace_text, trace_report, std::int64_t{12} << 20, SIGTERM},
+      {"SIGKILL in the trace", trace_text, trace_report, std::int64_t{12} << 20, SIGKILL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
