@@ -169,6 +169,7 @@ constexpr std::int64_t RoomStep = std::int64_t{32} << 20;
 // once its output.txt had grown to a given size.
 struct KilledRun {
   bool ended_first = false;  // the run was over before it could be killed
+  bool outlived = false;     // the run went on after the signal, until SIGKILL ended it
   int status = 0;            // as waitpid gives it
   std::int64_t size_at_kill = 0;
 };
@@ -178,10 +179,12 @@ std::int64_t FileSizeOf(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? std::int64_t{info.st_size} : -1;
 }
 
-KilledRun RunAndKill(const std::string& dir, std::int64_t kill_at, int signal) {
+// ignored: the program starts with the signal ignored, as under nohup.
+KilledRun RunAndKill(const std::string& dir, std::int64_t kill_at, int signal, bool ignored) {
   const std::string program = ProgramPath();
   const pid_t child = ::fork();
   if (child == 0) {
+    if (ignored) ::signal(signal, SIG_IGN);
     const int null_device = ::open("/dev/null", O_RDWR);
     if (null_device < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
     ::dup2(null_device, 0);
@@ -206,6 +209,11 @@ KilledRun RunAndKill(const std::string& dir, std::int64_t kill_at, int signal) {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   ::kill(child, signal);
+  if (ignored) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    run.outlived = ::waitpid(child, &run.status, WNOHANG) == 0;
+    ::kill(child, SIGKILL);
+  }
   ::waitpid(child, &run.status, 0);
   return run;
 }
@@ -235,11 +243,13 @@ TEST(RealFaults, KilledInTheMiddleOfARun) {
     const std::string& report;    // what output.txt is a prefix of
     std::int64_t kill_at;         // the size of output.txt that the kill waits for
     int signal;
+    bool ignored = false;         // the run starts with the signal ignored: it goes on, and SIGKILL ends it
   };
   const Case cases[] = {
       {"SIGTERM in the heading", long_text, heading, std::int64_t{40} << 20, SIGTERM},
       {"SIGINT in the heading", long_text, heading, std::int64_t{40} << 20, SIGINT},
       {"SIGKILL in the heading", long_text, heading, std::int64_t{40} << 20, SIGKILL},
+      {"SIGHUP ignored, as under nohup", long_text, heading, std::int64_t{40} << 20, SIGHUP, true},
       {"SIGHUP in the trace", trace_text, trace_report, std::int64_t{12} << 20, SIGHUP},
       {"SIGTERM in the trace", trace_text, trace_report, std::int64_t{12} << 20, SIGTERM},
       {"SIGKILL in the trace", trace_text, trace_report, std::int64_t{12} << 20, SIGKILL},
@@ -247,16 +257,18 @@ TEST(RealFaults, KilledInTheMiddleOfARun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(disk.place.File("input.txt"), c.T + "\r\n" + P + "\r\n");
-    const KilledRun run = RunAndKill(disk.place.path, c.kill_at, c.signal);
+    const KilledRun run = RunAndKill(disk.place.path, c.kill_at, c.signal, c.ignored);
     ASSERT_FALSE(run.ended_first) << "the run ended before the kill, status " << run.status;
-    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal)
+    EXPECT_EQ(run.outlived, c.ignored);
+    const int ended_by = c.ignored ? SIGKILL : c.signal;
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == ended_by)
         << "the run did not end by its signal: status " << run.status;
     const std::string output = ReadFile(disk.place.File("output.txt"));
     EXPECT_GE(output.size(), static_cast<std::size_t>(run.size_at_kill));
     EXPECT_LT(output.size(), c.report.size());
     EXPECT_TRUE(c.report.compare(0, output.size(), output) == 0) << "output.txt is no prefix of the report";
     const std::int64_t past_end = RoomPastTheEnd(disk.place.File("output.txt"));
-    if (c.signal == SIGKILL) {
+    if (ended_by == SIGKILL) {
       EXPECT_LE(past_end, RoomStep + (64 << 10)) << "more than a step of room past the end";
     } else {
       EXPECT_LT(past_end, 64 << 10) << "room left past the end";
