@@ -210,8 +210,16 @@ KilledRun RunAndKill(const std::string& dir, std::int64_t kill_at, int signal, b
   }
   ::kill(child, signal);
   if (ignored) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    run.outlived = ::waitpid(child, &run.status, WNOHANG) == 0;
+    // Outlived: the run wrote on, past the next step and more, after the signal.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (::waitpid(child, &run.status, WNOHANG) == child) return run;
+      if (FileSizeOf(output) >= run.size_at_kill + (std::int64_t{40} << 20)) {
+        run.outlived = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ::kill(child, SIGKILL);
   }
   ::waitpid(child, &run.status, 0);
