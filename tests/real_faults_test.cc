@@ -248,10 +248,10 @@ TEST(RealFaults, KilledInTheMiddleOfARun) {
   struct Case {
     const char* name;
     const std::string& T;
-    const std::string& report;    // what output.txt is a prefix of
-    std::int64_t kill_at;         // the size of output.txt that the kill waits for
+    const std::string& report;  // what output.txt is a prefix of
+    std::int64_t kill_at;       // the size of output.txt that the kill waits for
     int signal;
-    bool ignored = false;         // the run starts with the signal ignored: it goes on, and SIGKILL ends it
+    bool ignored = false;  // the run starts with the signal ignored: it goes on, and SIGKILL ends it
   };
   const Case cases[] = {
       {"SIGTERM in the heading", long_text, heading, std::int64_t{40} << 20, SIGTERM},

@@ -250,8 +250,8 @@ TEST(ReportStream, EveryCapacityWritesTheSameReport) {
       ResetRun();
       ReportCapture capture(row.capacity);
       report();
-      EXPECT_TRUE(Fake.bytes == expected.output) << "the report has " << Fake.bytes.size() << " bytes, not "
-                                                 << expected.output.size();
+      EXPECT_TRUE(Fake.bytes == expected.output)
+          << "the report has " << Fake.bytes.size() << " bytes, not " << expected.output.size();
       taken = Fake.taken;
     }
     ASSERT_GE(taken.size(), 3u);
@@ -319,14 +319,18 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
   static_assert(Step == 1024 && FirstBuffersUnallocated * 8 == 32);
   const std::string long_write(3000, 'w');
   const RoomCase cases[] = {
-      {"the first buffers alone make no room", {}, false,
+      {"the first buffers alone make no room",
+       {},
+       false,
        [](ReportStream& s) {
          Buffers(s, 4);
          FlushReport(s);
        },
        {},
        {8, 8, 8, 8}},
-      {"past them, room up to the step; the last short write makes none", {}, false,
+      {"past them, room up to the step; the last short write makes none",
+       {},
+       false,
        [](ReportStream& s) {
          Buffers(s, 5);
          WriteBytes(s, "abc", 3);
@@ -334,7 +338,9 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
        },
        {"room 0+1024", "trim at 43"},
        {8, 8, 8, 8, 8, 3}},
-      {"a last short write past the room makes none", {}, false,
+      {"a last short write past the room makes none",
+       {},
+       false,
        [](ReportStream& s) {
          Buffers(s, 128);
          WriteBytes(s, "abc", 3);
@@ -342,28 +348,36 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
        },
        {"room 0+1024"},
        {}},
-      {"a step at a time", {}, false,
+      {"a step at a time",
+       {},
+       false,
        [](ReportStream& s) {
          Buffers(s, 130);
          FlushReport(s);
        },
        {"room 0+1024", "room 1024+1024", "trim at 1040"},
        {}},
-      {"the same from the writer thread", {}, true,
+      {"the same from the writer thread",
+       {},
+       true,
        [](ReportStream& s) {
          Buffers(s, 130);
          FlushReport(s);
        },
        {"room 0+1024", "room 1024+1024", "trim at 1040"},
        {}},
-      {"one long write is cut where the room ends", {}, false,
+      {"one long write is cut where the room ends",
+       {},
+       false,
        [&](ReportStream& s) {
          WriteBytes(s, long_write.data(), long_write.size());
          FlushReport(s);
        },
        {"room 0+1024", "room 1024+1024", "room 2048+1024", "trim at 3000"},
        {8, 24, 992, 1024, 952}},
-      {"every flush gives the room back", {}, false,
+      {"every flush gives the room back",
+       {},
+       false,
        [](ReportStream& s) {
          Buffers(s, 5);
          FlushReport(s);
@@ -373,7 +387,8 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
        {"room 0+1024", "trim at 40", "room 40+984", "trim at 80"},
        {}},
       {"a full disk: the room goes back, and one retry makes room for the write alone",
-       {Preallocation::NoSpace, Preallocation::Made, Preallocation::NoSpace}, false,
+       {Preallocation::NoSpace, Preallocation::Made, Preallocation::NoSpace},
+       false,
        [](ReportStream& s) {
          Buffers(s, 130);
          FlushReport(s);
@@ -381,14 +396,17 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
        {"no space 0+1024", "trim at 32", "room 32+8", "no space 40+984", "trim at 40"},
        {}},
       {"the retry finds the disk full too: no more room is asked for",
-       {Preallocation::NoSpace, Preallocation::NoSpace}, false,
+       {Preallocation::NoSpace, Preallocation::NoSpace},
+       false,
        [](ReportStream& s) {
          Buffers(s, 130);
          FlushReport(s);
        },
        {"no space 0+1024", "trim at 32", "no space 32+8", "trim at 32"},
        {}},
-      {"no room to be had: asked for once", {Preallocation::Unsupported}, false,
+      {"no room to be had: asked for once",
+       {Preallocation::Unsupported},
+       false,
        [](ReportStream& s) {
          Buffers(s, 130);
          FlushReport(s);

@@ -8,6 +8,8 @@
 // number. POSIX has no share modes: the advisory "others may read, nobody may
 // write" cannot be enforced here and is not attempted, but for the one case
 // that would destroy data, output.txt being input.txt under another name.
+#include "platform/platform_posix.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,7 +19,6 @@
 #include <cerrno>
 
 #include "platform/platform.h"
-#include "platform/platform_posix.h"
 
 namespace platform {
 namespace {

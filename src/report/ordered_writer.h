@@ -64,17 +64,17 @@ struct OrderedWriter {
   ReportFileState file;
 
   // The calling thread's.
-  std::size_t capacity = 0;      // bytes per buffer
-  std::size_t spare = 0;         // bytes each buffer has past its capacity
-  void* storage[Slots] = {};     // the buffers' allocations: the first one's, and the ring's once a thread runs
+  std::size_t capacity = 0;   // bytes per buffer
+  std::size_t spare = 0;      // bytes each buffer has past its capacity
+  void* storage[Slots] = {};  // the buffers' allocations: the first one's, and the ring's once a thread runs
   unsigned char* slot[Slots] = {};
-  std::size_t filling = 0;       // the slot being filled
+  std::size_t filling = 0;  // the slot being filled
   struct Counts {
-    std::uint64_t handed = 0;    // buffers queued for the present thread
-    std::uint64_t learned = 0;   // of them, those whose outcome the caller has taken
-  } counts = {};                 // built fresh, with the ring, for each thread
+    std::uint64_t handed = 0;   // buffers queued for the present thread
+    std::uint64_t learned = 0;  // of them, those whose outcome the caller has taken
+  } counts = {};                // built fresh, with the ring, for each thread
   platform::Thread* thread = nullptr;
-  bool thread_refused = false;   // no thread, or no memory for its ring, could be had
+  bool thread_refused = false;  // no thread, or no memory for its ring, could be had
 
   WriterRing ring = {};
 };

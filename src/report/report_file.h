@@ -58,11 +58,11 @@ inline constexpr std::int64_t StepBuffers = 128;
 // The state of one report file, from its opening (OpenReportFile).
 struct ReportFileState {
   ReportFile file;
-  std::int64_t buffer = 1;      // the report's buffer: every write but the last is a multiple of it
-  std::int64_t written = 0;     // bytes the system took: the file's size
-  std::int64_t room_end = 0;    // room is made up to here; at most written + one step
-  bool preallocating = true;    // false once room can be made no more
-  bool retried = false;         // the one retry after a full disk is used up
+  std::int64_t buffer = 1;    // the report's buffer: every write but the last is a multiple of it
+  std::int64_t written = 0;   // bytes the system took: the file's size
+  std::int64_t room_end = 0;  // room is made up to here; at most written + one step
+  bool preallocating = true;  // false once room can be made no more
+  bool retried = false;       // the one retry after a full disk is used up
 };
 
 // A file just opened for a report whose buffer holds `buffer` bytes (at least 1).

@@ -37,9 +37,9 @@ ReportStream Report;
 // Built fresh at each opening.
 struct ReportBuffer {
   unsigned char* bytes = nullptr;  // the buffer being filled, the writer's FillingBuffer
-  std::size_t capacity = 0;   // bytes gathered before they go to the system
-  std::size_t used = 0;       // bytes of report waiting in bytes
-  std::int64_t handed = 0;    // bytes handed over before them, written or dropped
+  std::size_t capacity = 0;        // bytes gathered before they go to the system
+  std::size_t used = 0;            // bytes of report waiting in bytes
+  std::int64_t handed = 0;         // bytes handed over before them, written or dropped
   OrderedWriter writer;
 };
 
