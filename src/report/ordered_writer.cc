@@ -21,8 +21,8 @@ constexpr std::size_t PageSize = 4096;
 // never starts one), where one can be had; else the calling thread.
 bool WritesOnThread(OrderedWriter& w, std::size_t n);
 
-// A buffer of the capacity and the spare bytes past it, on a page of its
-// own; false when the memory cannot be had.
+// Storage for a buffer of the capacity and the spare bytes past it, and
+// for its start on a page of its own; nullptr when it cannot be had.
 void* AllocateBuffer(std::size_t capacity, std::size_t spare) { return std::malloc(capacity + spare + PageSize); }
 
 // Where the buffer starts in its allocation; nullptr for none.
@@ -32,6 +32,7 @@ unsigned char* PageStart(void* storage) {
   return reinterpret_cast<unsigned char*>(start);
 }
 
+// Slot k's buffer, allocated once; false when it cannot be had.
 bool AllocateSlot(OrderedWriter& w, std::size_t k) {
   if (w.storage[k] == nullptr) {
     w.storage[k] = AllocateBuffer(w.capacity, w.spare);
