@@ -1,5 +1,5 @@
-// Write faults at every point of a whole run. The report's single write seam
-// is replaced by one that passes the bytes it accepts on to the real
+// Write faults at every point of a whole run. The report file's write is
+// replaced by one that passes the bytes it accepts on to the real
 // output.txt and makes the k-th write fail, for every k: refused outright,
 // or after taking only part of its bytes. Each run must fail with
 // EInOutError and that error's message, and output.txt must then hold
@@ -100,6 +100,8 @@ std::int64_t FaultyWrite(platform::FileHandle file, const void* bytes, std::size
   return static_cast<std::int64_t>(take);
 }
 
+constexpr FileCalls FaultyCalls = {FaultyWrite, platform::Preallocate, platform::TrimPreallocation};
+
 struct RunOutcome {
   bool failed = false;
   RunFailure failure{};
@@ -111,7 +113,7 @@ struct RunOutcome {
 RunOutcome RunThroughSeam(const SeamState& plan) {
   ResetRun();
   Seam = plan;
-  Report.write = FaultyWrite;
+  Report.calls = &FaultyCalls;
   RunOutcome outcome;
   try {
     Run();
@@ -350,7 +352,7 @@ TEST(FaultInjection, RefusedWriteBeforeAByteZeroInTCounts) {
   Seam.fault = Fault::Refused;
   Seam.fault_at = k;
   Seam.error = ENOSPC;
-  Report.write = FaultyWrite;
+  Report.calls = &FaultyCalls;
   try {
     Run();
   } catch (const RunFailure& failure) {

@@ -48,6 +48,6 @@ std::size_t ExecutableName(char* name, std::size_t capacity) {
 std::uintptr_t ImageBase() { return CodeSectionStart(); }
 
 // The module's files live in memory.
-Reservation ReserveSpace(FileHandle, std::int64_t, std::int64_t) { return Reservation::Unsupported; }
+Preallocation Preallocate(FileHandle, std::int64_t, std::int64_t) { return Preallocation::Unsupported; }
 
 }  // namespace platform

@@ -7,11 +7,14 @@
 // no share modes: the advisory "others may read, nobody may write" cannot be
 // enforced here and is not attempted, but for the one case that would
 // destroy data, output.txt being input.txt under another name.
+#include "platform/platform_posix.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "platform/platform.h"
@@ -128,12 +131,75 @@ std::int64_t WriteSome(FileHandle file, const void* bytes, std::size_t n, int* e
 
 bool IsInterrupted(int error) { return error == EINTR; }
 
-// Cutting a file to the size it has frees the blocks reserved past its end.
-void ReleaseSpace(FileHandle file) {
+namespace {
+
+// Cutting a file to the size it has frees the blocks preallocated past its
+// end. Both calls are safe in a signal handler.
+void Trim(int fd) {
   struct stat info;
-  if (::fstat(static_cast<int>(file), &info) != 0 || !S_ISREG(info.st_mode)) return;
-  while (::ftruncate(static_cast<int>(file), info.st_size) != 0 && errno == EINTR) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  while (::ftruncate(fd, info.st_size) != 0 && errno == EINTR) {
   }
+}
+
+// The file that holds preallocated room past its end, or -1. Lock-free, so
+// that a signal handler in any thread may read it.
+std::atomic<int> holding_room{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The ending signal's handler, installed with SA_RESETHAND: the room goes
+// back, then the signal, raised again with its default action now in place,
+// ends the process once the handler returns. A write in another thread may
+// be under way, or about to start, meanwhile: the file's number is first
+// turned to the null device, so that no later write reaches the file, and
+// only then is the file cut to its size. A write already inside the system
+// either ends before the cut, or is cut with it where it has got to, or
+// starts after the cut exactly at the file's end: output.txt is a prefix
+// of the report whichever comes first. Every call here is safe in a signal
+// handler.
+void GiveBackAndEnd(int signal) {
+  if (const int fd = holding_room.load(std::memory_order_relaxed); fd >= 0) {
+    const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const int null_device = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (kept >= 0 && null_device >= 0 && ::dup2(null_device, fd) >= 0) {
+      Trim(kept);
+    } else {
+      Trim(fd);
+    }
+  }
+  ::raise(signal);
+}
+
+// Installs the handler for each ending signal that the process does not
+// ignore (nohup's SIGHUP stays ignored), once.
+void HandleEndingSignals() {
+  static bool installed = false;  // only the thread that writes the report preallocates
+  if (installed) return;
+  installed = true;
+  for (int signal : EndingSignals) {
+    struct sigaction now;
+    if (::sigaction(signal, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
+    struct sigaction handler = {};
+    handler.sa_handler = GiveBackAndEnd;
+    handler.sa_flags = SA_RESETHAND | SA_RESTART;
+    ::sigemptyset(&handler.sa_mask);
+    ::sigaction(signal, &handler, nullptr);
+  }
+}
+
+}  // namespace
+
+void HoldsPreallocation(FileHandle file) {
+  HandleEndingSignals();
+  // Relaxed: the handler needs the number alone, which is all it reads.
+  holding_room.store(static_cast<int>(file), std::memory_order_relaxed);
+}
+
+void TrimPreallocation(FileHandle file) {
+  holding_room.store(-1, std::memory_order_relaxed);
+  Trim(static_cast<int>(file));
 }
 
 bool Close(FileHandle file, int* error) {
