@@ -224,16 +224,19 @@ def bench_texts(program, cwd, sizes, rounds, settle, placements, on_disk, nothre
         rss = peak_rss_kib(program, cwd) * 1024 - len(data)
         rss_nothread = peak_rss_kib(nothread, cwd) * 1024 - len(data) if nothread else None
         report_bytes = os.path.getsize(output)
+        floor_output = os.path.join(cwd, "floor.txt")
         floor_argv = [floor] + (["--reserve"] if on_disk else []) + ["floor.txt", str(report_bytes)]
-        contenders = [("program", [program], None, [output, copy]),
-                      ("cat", ["cat", "output.txt"], copy, [copy])]
+        # Each run starts with no other output than the report that cat
+        # copies: a third copy of a 2 GB report would crowd memory.
+        every = [output, copy, floor_output]
+        contenders = [("program", [program], None, every),
+                      ("cat", ["cat", "output.txt"], copy, [copy, floor_output])]
         if nothread:
-            contenders.append(("nothread", [nothread], None, [output, copy]))
-        contenders.append(("floor", floor_argv, None, [os.path.join(cwd, "floor.txt")]))
+            contenders.append(("nothread", [nothread], None, every))
+        contenders.append(("floor", floor_argv, None, every))
         if baseline:
-            contenders.append(("baseline", [baseline], None, [output, copy]))
+            contenders.append(("baseline", [baseline], None, every))
         for label, pin in placements:
-            # The report for cat: the last run before cat's must leave it.
             runs = side_by_side_all(contenders, cwd, rounds, settle, pin)
             pm = median(runs["program"])
             row = f"{size:5d} {label:>8} |"
@@ -249,7 +252,7 @@ def bench_texts(program, cwd, sizes, rounds, settle, placements, on_disk, nothre
             if nothread:
                 row += f" {rss_nothread / MiB:6.1f}"
             print(row, flush=True)
-            remove(copy, os.path.join(cwd, "floor.txt"))
+            remove(copy, floor_output)
         remove(output, input_path)
         settle()
 

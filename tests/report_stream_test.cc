@@ -24,6 +24,7 @@ namespace {
 struct SmallStream {
   explicit SmallStream(std::size_t capacity) {
     Sink = SinkState{};
+    s.thread_pays = ThreadWhereOneCanBeHad;
     OpenReport(s, 1000, capacity);  // the seam never looks at the handle
     s.write = SinkWrite;
   }
@@ -280,6 +281,27 @@ TEST(ReportStream, EveryCapacityWritesTheSameReport) {
           if (!FlushReport(Report)) RaiseInOutError(Report.error);
         });
     EXPECT_GE(calls, 3);
+  }
+}
+
+// A writer thread only where the system's copy is the long part of a write
+// and a processor is left for the rest besides the two threads; elsewhere
+// the calling thread writes what it has just filled.
+TEST(ReportStream, WriterThreadOnlyWhereItPays) {
+  struct Case {
+    const char* name;
+    bool held_in_memory;
+    int processors;
+    bool pays;
+  };
+  const Case cases[] = {
+      {"in memory, one processor", true, 1, false},     {"in memory, two processors", true, 2, false},
+      {"in memory, three processors", true, 3, true},   {"in memory, many processors", true, 64, true},
+      {"on a disk, many processors", false, 64, false},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(WriterThreadPays(row.held_in_memory, row.processors), row.pays);
   }
 }
 

@@ -4,6 +4,7 @@
 // and the room reserved ahead on the disk, with fallocate.
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sched.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -48,6 +49,18 @@ Reservation ReserveSpace(FileHandle file, std::int64_t offset, std::int64_t leng
   } while (done != 0 && errno == EINTR);
   if (done == 0) return Reservation::Made;
   return errno == ENOSPC || errno == EDQUOT ? Reservation::NoSpace : Reservation::Unsupported;
+}
+
+bool HeldInMemory(FileHandle file) {
+  struct statfs where;
+  return ::fstatfs(static_cast<int>(file), &where) == 0 && (where.f_type == TMPFS_MAGIC || where.f_type == RAMFS_MAGIC);
+}
+
+int UsableProcessors() {
+  cpu_set_t usable;
+  if (::sched_getaffinity(0, sizeof usable, &usable) != 0) return 1;
+  const int count = CPU_COUNT(&usable);
+  return count > 0 ? count : 1;
 }
 
 }  // namespace platform

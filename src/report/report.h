@@ -30,6 +30,16 @@
 
 namespace fsm {
 
+// Whether a writer thread of the stream's own pays for a report on the
+// file: where the file is held in memory and the process may run on
+// three processors or more. Elsewhere the calling thread writes each buffer
+// right after filling it, while its bytes are still in that processor's
+// cache: on a disk the system's copy then takes about half as long as one
+// from another processor's cache, and on one or two processors a thread
+// gains nothing.
+bool WriterThreadPays(bool held_in_memory, int usable_processors);
+bool WriterThreadPays(platform::FileHandle file);
+
 // One write to the system: the count it accepted, or -1 with *error set.
 // The report's only way to the file, and so the seam that tests replace; a
 // stream on another write than the system's reserves no room on the disk.
@@ -43,6 +53,10 @@ struct ReportStream {
   WriteFunction write = platform::WriteSome;
   int error = 0;                   // the code of the first failed write known; 0 while none is
   ReportBuffer* buffer = nullptr;  // allocated when the stream is opened
+  // Asked once the stream is opened: true lets a writer thread of the
+  // stream's own make the writes, false has the calling thread make them.
+  // A test that replaces the write says which way it takes.
+  bool (*thread_pays)(platform::FileHandle file) = WriterThreadPays;
 };
 
 // The report on output.txt, shared by the driver and both report stages.

@@ -5,8 +5,9 @@
 // A room or a string that runs past the capacity is cut there: the whole
 // buffers go, the rest starts the next one.
 //
-// Where a second thread can be had, a writer thread of the stream's own
-// makes the system's writes while the calling thread formats the next
+// Where a second thread can be had and pays (the stream's thread_pays,
+// WriterThreadPays for the system's files), a writer thread of the stream's
+// own makes the system's writes while the calling thread formats the next
 // buffer: full buffers wait for it in a ring of Slots. The thread starts
 // with the first full buffer after BuffersWithoutThread (a smaller report
 // never starts it) and ends with the flush. Where none can be had, the calling thread
@@ -88,7 +89,7 @@ struct ReportBuffer {
   std::uint64_t handed = 0;            // buffers queued for the writer thread
   const void* failed_site = nullptr;   // where the refused write was handed over, once error is set
   platform::Thread* writer = nullptr;  // nullptr: the calling thread writes
-  bool no_thread = false;              // a thread was refused: the calling thread writes
+  bool no_thread = false;              // a thread does not pay or was refused: the calling thread writes
 
   // Between the two threads.
   Handed queue[Slots] = {};
@@ -383,6 +384,12 @@ void FreeBuffer(ReportStream& s) {
 
 }  // namespace
 
+bool WriterThreadPays(bool held_in_memory, int usable_processors) { return held_in_memory && usable_processors >= 3; }
+
+bool WriterThreadPays(platform::FileHandle file) {
+  return WriterThreadPays(platform::HeldInMemory(file), platform::UsableProcessors());
+}
+
 void OpenReport(ReportStream& s, platform::FileHandle file, std::size_t capacity) {
   if (capacity == 0) capacity = 1;
   // Whatever an earlier use of the stream handed over is done with first.
@@ -411,7 +418,7 @@ void OpenReport(ReportStream& s, platform::FileHandle file, std::size_t capacity
   b.bytes = b.slot[0];
   b.used = 0;
   b.failed_site = nullptr;
-  b.no_thread = false;
+  b.no_thread = !s.thread_pays(file);
   b.refused.store(0, std::memory_order_relaxed);
   b.refused_site = nullptr;
   b.written = 0;

@@ -26,6 +26,11 @@ struct SinkState {
 
 inline SinkState Sink;
 
+// The ways a stream on a test's write may take: a writer thread wherever
+// the build has one, or the calling thread alone.
+inline bool ThreadWhereOneCanBeHad(platform::FileHandle) { return true; }
+inline bool CallingThreadAlone(platform::FileHandle) { return false; }
+
 inline std::int64_t SinkWrite(platform::FileHandle, const void* bytes, std::size_t n, int* error) {
   ++Sink.calls;
   if (Sink.fail_from != 0 && Sink.calls >= Sink.fail_from) {
@@ -43,6 +48,7 @@ inline std::int64_t SinkWrite(platform::FileHandle, const void* bytes, std::size
 struct ReportCapture {
   explicit ReportCapture(std::size_t capacity = ReportCapacity) {
     Sink = SinkState{};
+    Report.thread_pays = ThreadWhereOneCanBeHad;
     OpenReport(Report, 1000, capacity);  // the seam never looks at the handle
     Report.write = SinkWrite;
   }
