@@ -53,9 +53,9 @@ struct ReportStream {
   WriteFunction write = platform::WriteSome;
   int error = 0;                   // the code of the first failed write known; 0 while none is
   ReportBuffer* buffer = nullptr;  // allocated when the stream is opened
-  // Asked once the stream is opened: true lets a writer thread of the
-  // stream's own make the writes, false has the calling thread make them.
-  // A test that replaces the write says which way it takes.
+  // Asked once, when a writer thread would start: true lets one make the
+  // writes, false has the calling thread make them. A test that replaces
+  // the write says which way it takes.
   bool (*thread_pays)(platform::FileHandle file) = WriterThreadPays;
 };
 

@@ -296,8 +296,13 @@ void HandOverBuffer(ReportStream& s, std::size_t n, const void* site) {
   if (s.error != 0) return;
   const Handed h{b.bytes, n, s.file, s.write, site};
   if (b.writer == nullptr && !b.no_thread && n >= b.capacity &&
-      b.written >= BuffersWithoutThread * static_cast<std::int64_t>(b.capacity))
-    StartWriter(b);
+      b.written >= BuffersWithoutThread * static_cast<std::int64_t>(b.capacity)) {
+    // Asked here, once, so that a short report never asks.
+    if (s.thread_pays(s.file))
+      StartWriter(b);
+    else
+      b.no_thread = true;
+  }
   if (b.writer == nullptr) {
     if (const int error = WriteHanded(b, h); error != 0) Refuse(s, error, site);
     return;
@@ -418,7 +423,7 @@ void OpenReport(ReportStream& s, platform::FileHandle file, std::size_t capacity
   b.bytes = b.slot[0];
   b.used = 0;
   b.failed_site = nullptr;
-  b.no_thread = !s.thread_pays(file);
+  b.no_thread = false;
   b.refused.store(0, std::memory_order_relaxed);
   b.refused_site = nullptr;
   b.written = 0;
