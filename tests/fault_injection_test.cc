@@ -1,5 +1,5 @@
-// Write faults at every point of a whole run. The report's single write seam
-// is replaced by one that passes the bytes it accepts on to the real
+// Write faults at every point of a whole run. The report file's write is
+// replaced by one that passes the bytes it accepts on to the real
 // output.txt and makes the k-th write fail, for every k: refused outright,
 // or after taking only part of its bytes. Each run must fail with
 // EInOutError and that error's message, and output.txt must then hold
@@ -22,7 +22,6 @@
 #include "report/report.h"
 #include "support/program.h"
 #include "support/reference.h"
-#include "support/report_sink.h"
 
 namespace fsm::testing {
 namespace {
@@ -102,6 +101,8 @@ std::int64_t FaultyWrite(platform::FileHandle file, const void* bytes, std::size
   return static_cast<std::int64_t>(take);
 }
 
+constexpr FileCalls FaultyCalls = {FaultyWrite, platform::Preallocate, platform::TrimPreallocation};
+
 struct RunOutcome {
   bool failed = false;
   RunFailure failure{};
@@ -113,8 +114,8 @@ struct RunOutcome {
 RunOutcome RunThroughSeam(const SeamState& plan) {
   ResetRun();
   Seam = plan;
-  Report.write = FaultyWrite;
-  Report.thread_pays = plan.writer_thread ? ThreadWhereOneCanBeHad : CallingThreadAlone;
+  Report.calls = &FaultyCalls;
+  Report.writer_thread = plan.writer_thread ? WriterThread::WhereOneCanBeHad : WriterThread::Never;
   RunOutcome outcome;
   try {
     Run();
@@ -359,8 +360,8 @@ TEST(FaultInjection, RefusedWriteBeforeAByteZeroInTCounts) {
   Seam.fault = Fault::Refused;
   Seam.fault_at = k;
   Seam.error = ENOSPC;
-  Report.write = FaultyWrite;
-  Report.thread_pays = ThreadWhereOneCanBeHad;
+  Report.calls = &FaultyCalls;
+  Report.writer_thread = WriterThread::WhereOneCanBeHad;
   try {
     Run();
   } catch (const RunFailure& failure) {

@@ -4,15 +4,19 @@
 // standard error, and output.txt as the failure leaves it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/program.h"
@@ -110,13 +114,13 @@ std::int64_t RoomPastTheEnd(const std::string& path) {
   return std::int64_t{info.st_blocks} * 512 - blocks_of_size;
 }
 
-// On a disk the report's room is reserved ahead of its writes, many
-// megabytes at a time; whatever way the run ends, output.txt holds exactly
-// the report's bytes, or the prefix the disk took, and no reserved room is
-// left past its end. On a full disk the run fails with a full disk's error
-// and the disk is full: no reserved room kept the report from it.
+// On a disk the report's room is made ahead of its writes, many megabytes
+// at a time; whatever way the run ends, output.txt holds exactly the
+// report's bytes, or the prefix the disk took, and no room is left past its
+// end. On a full disk the run fails with a full disk's error and the disk
+// is full: no room made ahead kept the report from it.
 TEST(RealFaults, DiskWithRoomReservedAhead) {
-  // Room for two steps of the reservation, and less than the report of the long text.
+  // Room for two steps of the room made ahead, and less than the report of the long text.
   SmallDisk disk(std::size_t{64} << 20);
   if (!disk.unavailable.empty()) GTEST_SKIP() << "skipped: no disk of its own can be mounted: " << disk.unavailable;
   const std::string P = "abcab";
@@ -153,6 +157,108 @@ TEST(RealFaults, DiskWithRoomReservedAhead) {
       EXPECT_TRUE(run.output == expected.output);
     }
     EXPECT_LT(RoomPastTheEnd(disk.place.File("output.txt")), 64 << 10);
+    std::filesystem::remove(disk.place.File("output.txt"));
+    std::filesystem::remove(disk.place.File("input.txt"));
+  }
+}
+
+// The room made ahead at a time: 128 buffers of 256 KiB.
+constexpr std::int64_t RoomStep = std::int64_t{32} << 20;
+
+// How a run of the real program in a directory ended, killed by a signal
+// once its output.txt had grown to a given size.
+struct KilledRun {
+  bool ended_first = false;  // the run was over before it could be killed
+  int status = 0;            // as waitpid gives it
+  std::int64_t size_at_kill = 0;
+};
+
+std::int64_t FileSizeOf(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 ? std::int64_t{info.st_size} : -1;
+}
+
+KilledRun RunAndKill(const std::string& dir, std::int64_t kill_at, int signal) {
+  const std::string program = ProgramPath();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null_device = ::open("/dev/null", O_RDWR);
+    if (null_device < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::dup2(null_device, 0);
+    ::dup2(null_device, 1);
+    ::dup2(null_device, 2);
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  KilledRun run;
+  if (child < 0) {
+    run.ended_first = true;
+    return run;
+  }
+  const std::string output = dir + "/output.txt";
+  for (;;) {
+    if (::waitpid(child, &run.status, WNOHANG) == child) {
+      run.ended_first = true;
+      return run;
+    }
+    run.size_at_kill = FileSizeOf(output);
+    if (run.size_at_kill >= kill_at) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  ::kill(child, signal);
+  ::waitpid(child, &run.status, 0);
+  return run;
+}
+
+// A run ended by a signal in the middle, on a disk where its room is made
+// ahead. SIGINT, SIGTERM and SIGHUP (Ctrl-C, kill, a closed terminal) give
+// the room back and then end the run by that same signal, as the shell
+// expects; kill -9 leaves the room as it finds it, at most one step past
+// the end. Either way output.txt keeps the exact prefix written so far. The
+// kill comes in the middle of a long heading (T written straight from where
+// it lies, many steps in one write) or of the trace (buffer after buffer,
+// from the writer thread).
+TEST(RealFaults, KilledInTheMiddleOfARun) {
+  SmallDisk disk(std::size_t{384} << 20);
+  if (!disk.unavailable.empty()) GTEST_SKIP() << "skipped: no disk of its own can be mounted: " << disk.unavailable;
+  const std::string P = "abcab";
+  const std::string long_text = Repeat("abcabxabcabcababcabz", std::size_t{5} << 20);  // 100 MiB: three steps and more
+  const std::string trace_text = Repeat("abcabxabcabcababcabz", 80000);  // a report of some 56 MB
+  const std::string heading = Heading(P, long_text);
+  const std::string trace_report = ReferenceOutput(trace_text, P).output;
+  ASSERT_GT(trace_report.size(), std::size_t{48} << 20);
+  struct Case {
+    const char* name;
+    const std::string& T;
+    const std::string& report;    // what output.txt is a prefix of
+    std::int64_t kill_at;         // the size of output.txt that the kill waits for
+    int signal;
+  };
+  const Case cases[] = {
+      {"SIGTERM in the heading", long_text, heading, std::int64_t{40} << 20, SIGTERM},
+      {"SIGINT in the heading", long_text, heading, std::int64_t{40} << 20, SIGINT},
+      {"SIGKILL in the heading", long_text, heading, std::int64_t{40} << 20, SIGKILL},
+      {"SIGHUP in the trace", trace_text, trace_report, std::int64_t{36} << 20, SIGHUP},
+      {"SIGTERM in the trace", trace_text, trace_report, std::int64_t{36} << 20, SIGTERM},
+      {"SIGKILL in the trace", trace_text, trace_report, std::int64_t{36} << 20, SIGKILL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(disk.place.File("input.txt"), c.T + "\r\n" + P + "\r\n");
+    const KilledRun run = RunAndKill(disk.place.path, c.kill_at, c.signal);
+    ASSERT_FALSE(run.ended_first) << "the run ended before the kill, status " << run.status;
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal)
+        << "the run did not end by its signal: status " << run.status;
+    const std::string output = ReadFile(disk.place.File("output.txt"));
+    EXPECT_GE(output.size(), static_cast<std::size_t>(run.size_at_kill));
+    EXPECT_LT(output.size(), c.report.size());
+    EXPECT_TRUE(c.report.compare(0, output.size(), output) == 0) << "output.txt is no prefix of the report";
+    const std::int64_t past_end = RoomPastTheEnd(disk.place.File("output.txt"));
+    if (c.signal == SIGKILL) {
+      EXPECT_LE(past_end, RoomStep + (64 << 10)) << "more than a step of room past the end";
+    } else {
+      EXPECT_LT(past_end, 64 << 10) << "room left past the end";
+    }
     std::filesystem::remove(disk.place.File("output.txt"));
     std::filesystem::remove(disk.place.File("input.txt"));
   }

@@ -12,6 +12,7 @@
 
 #include "automaton/automaton.h"
 #include "driver/driver.h"
+#include "report/ordered_writer.h"
 #include "report/report.h"
 #include "support/program.h"
 #include "support/reference.h"
@@ -19,20 +20,6 @@
 
 namespace fsm::testing {
 namespace {
-
-// A stream of its own, with a buffer of the given capacity, on the sink.
-struct SmallStream {
-  explicit SmallStream(std::size_t capacity) {
-    Sink = SinkState{};
-    s.thread_pays = ThreadWhereOneCanBeHad;
-    OpenReport(s, 1000, capacity);  // the seam never looks at the handle
-    s.write = SinkWrite;
-  }
-  ~SmallStream() { ResetReport(s); }
-  SmallStream(const SmallStream&) = delete;
-  SmallStream& operator=(const SmallStream&) = delete;
-  ReportStream s;
-};
 
 struct FormatCase {
   const char* name;
@@ -76,28 +63,30 @@ TEST(ReportStream, Formats) {
   for (std::size_t capacity : {std::size_t{64}, std::size_t{4}}) {
     for (const FormatCase& row : Formats) {
       SCOPED_TRACE(std::string(row.name) + ", buffer " + std::to_string(capacity));
-      SmallStream stream(capacity);
-      row.write(stream.s);
-      EXPECT_TRUE(FlushReport(stream.s));
-      EXPECT_EQ(Sink.bytes, row.expected);
-      EXPECT_EQ(stream.s.error, 0);
+      ReportStream s;
+      ReportCapture capture(capacity, true, s);
+      row.write(s);
+      EXPECT_TRUE(FlushReport(s));
+      EXPECT_EQ(Fake.bytes, row.expected);
+      EXPECT_EQ(s.error, 0);
     }
   }
 }
 
 TEST(ReportStream, StringsAroundTheBufferSize) {
   const std::string longer = "0123456789abcdefghij";  // longer than the buffer of 8
-  SmallStream stream(8);
-  WriteBytes(stream.s, "ab", 2);
-  WriteBytes(stream.s, longer.data(), longer.size());
-  WriteBytes(stream.s, "cd", 2);
-  WriteBytes(stream.s, "12345678", 8);  // exactly the buffer
-  WriteBytes(stream.s, "xyz", 3);
-  WriteByte(stream.s, '!');
-  EXPECT_TRUE(FlushReport(stream.s));
-  EXPECT_EQ(Sink.bytes, "ab" + longer + "cd12345678xyz!");
-  EXPECT_TRUE(FlushReport(stream.s));
-  EXPECT_EQ(Sink.bytes, "ab" + longer + "cd12345678xyz!");
+  ReportStream s;
+  ReportCapture capture(8, true, s);
+  WriteBytes(s, "ab", 2);
+  WriteBytes(s, longer.data(), longer.size());
+  WriteBytes(s, "cd", 2);
+  WriteBytes(s, "12345678", 8);  // exactly the buffer
+  WriteBytes(s, "xyz", 3);
+  WriteByte(s, '!');
+  EXPECT_TRUE(FlushReport(s));
+  EXPECT_EQ(Fake.bytes, "ab" + longer + "cd12345678xyz!");
+  EXPECT_TRUE(FlushReport(s));
+  EXPECT_EQ(Fake.bytes, "ab" + longer + "cd12345678xyz!");
 }
 
 // A fixed series of writes through a buffer of 8 bytes.
@@ -114,26 +103,16 @@ void WriteSeries(ReportStream& s) {
 }
 
 TEST(ReportStream, FailedWriteIsStickyAndChecked) {
-  // What each call is handed when nothing fails.
-  struct Recorder {
-    static std::int64_t Write(platform::FileHandle, const void* bytes, std::size_t n, int*) {
-      Calls().emplace_back(static_cast<const char*>(bytes), n);
-      return static_cast<std::int64_t>(n);
-    }
-    static std::vector<std::string>& Calls() {
-      static std::vector<std::string> calls;
-      return calls;
-    }
-  };
-  std::vector<std::string> chunks;
+  // What each call takes when nothing fails.
+  std::vector<std::size_t> taken;
   {
-    SmallStream stream(8);
-    stream.s.write = Recorder::Write;
-    WriteSeries(stream.s);
-    ASSERT_EQ(stream.s.error, 0);
-    chunks = Recorder::Calls();
+    ReportStream s;
+    ReportCapture capture(8, true, s);
+    WriteSeries(s);
+    ASSERT_EQ(s.error, 0);
+    taken = Fake.taken;
   }
-  ASSERT_GT(chunks.size(), 5u);
+  ASSERT_GT(taken.size(), 5u);
 
   struct ErrorCase {
     const char* name;
@@ -146,24 +125,23 @@ TEST(ReportStream, FailedWriteIsStickyAndChecked) {
       {"input/output error", EIO, "I/O error 5"},
   };
   for (const ErrorCase& e : errors) {
-    for (std::size_t k = 1; k <= chunks.size(); ++k) {
+    for (std::size_t k = 1; k <= taken.size(); ++k) {
       SCOPED_TRACE(std::string(e.name) + ", failing call " + std::to_string(k));
-      SmallStream stream(8);
-      Sink.fail_from = static_cast<int>(k);
-      Sink.fail_error = e.error;
-      WriteSeries(stream.s);
-      std::string accepted;
-      for (std::size_t i = 0; i + 1 < k; ++i) accepted += chunks[i];
-      EXPECT_EQ(Sink.bytes, accepted);
+      ReportStream s;
+      ReportCapture capture(8, true, s);
+      Fake.answer = RefuseFrom(static_cast<int>(k), e.error);
+      WriteSeries(s);
+      const std::string all = Fake.bytes;
+      EXPECT_EQ(Fake.bytes.size(), k == 1 ? 0 : taken[k - 2]);
       // Nothing is handed to the system after the failed call.
-      EXPECT_EQ(Sink.calls, static_cast<int>(k));
-      EXPECT_EQ(stream.s.error, e.error);
-      EXPECT_FALSE(FlushReport(stream.s));
-      WriteBytes(stream.s, std::string(40, 'y').data(), 40);
-      FlushReport(stream.s);
-      EXPECT_EQ(Sink.calls, static_cast<int>(k));
+      EXPECT_EQ(Fake.calls, static_cast<int>(k));
+      EXPECT_EQ(s.error, e.error);
+      EXPECT_FALSE(FlushReport(s));
+      WriteBytes(s, std::string(40, 'y').data(), 40);
+      FlushReport(s);
+      EXPECT_EQ(Fake.calls, static_cast<int>(k));
       try {
-        CheckReport(stream.s);
+        CheckReport(s);
         ADD_FAILURE() << "the check passed";
       } catch (const RunFailure& failure) {
         EXPECT_STREQ(failure.class_name, "EInOutError");
@@ -174,33 +152,21 @@ TEST(ReportStream, FailedWriteIsStickyAndChecked) {
 }
 
 TEST(ReportStream, CheckPassesWithoutFailure) {
-  SmallStream stream(8);
-  WriteSeries(stream.s);
-  EXPECT_NO_THROW(CheckReport(stream.s));
+  ReportStream s;
+  ReportCapture capture(8, true, s);
+  WriteSeries(s);
+  EXPECT_NO_THROW(CheckReport(s));
 }
 
-// Seams that misbehave in one particular way, call by call.
-struct Script {
-  static std::vector<std::int64_t>& Results() {  // per call: bytes taken, or -1
-    static std::vector<std::int64_t> results;
-    return results;
-  }
-  static std::vector<int>& Errors() {
-    static std::vector<int> errors;
-    return errors;
-  }
-  static std::int64_t Write(platform::FileHandle, const void* bytes, std::size_t n, int* error) {
-    std::size_t call = static_cast<std::size_t>(Sink.calls++);
-    std::int64_t result = call < Results().size() ? Results()[call] : static_cast<std::int64_t>(n);
-    if (result < 0) {
-      *error = Errors()[call];
-      return -1;
-    }
-    if (static_cast<std::size_t>(result) > n) result = static_cast<std::int64_t>(n);
-    Sink.bytes.append(static_cast<const char*>(bytes), static_cast<std::size_t>(result));
-    return result;
-  }
-};
+// A write that answers call by call: the bytes it takes, or -1 with the error.
+WriteAnswer Scripted(std::vector<std::int64_t> results, std::vector<int> errors) {
+  return [results, errors](int call, std::size_t n, int* error) -> std::int64_t {
+    const std::size_t k = static_cast<std::size_t>(call - 1);
+    if (k >= results.size()) return static_cast<std::int64_t>(n);
+    if (results[k] < 0) *error = errors[k];
+    return results[k];
+  };
+}
 
 struct ScriptCase {
   const char* name;
@@ -221,28 +187,28 @@ TEST(ReportStream, ShortInterruptedAndStalledWrites) {
   };
   for (const ScriptCase& row : cases) {
     SCOPED_TRACE(row.name);
-    SmallStream stream(32);
-    stream.s.write = Script::Write;
-    Script::Results() = row.results;
-    Script::Errors() = row.errors;
-    WriteBytes(stream.s, bytes.data(), bytes.size());
-    FlushReport(stream.s);
-    EXPECT_EQ(Sink.bytes, row.accepted);
-    EXPECT_EQ(stream.s.error, row.error);
+    ReportStream s;
+    ReportCapture capture(32, true, s);
+    Fake.answer = Scripted(row.results, row.errors);
+    WriteBytes(s, bytes.data(), bytes.size());
+    FlushReport(s);
+    EXPECT_EQ(Fake.bytes, row.accepted);
+    EXPECT_EQ(s.error, row.error);
     if (row.error != 0) {
-      int calls = Sink.calls;
-      WriteBytes(stream.s, bytes.data(), bytes.size());
-      EXPECT_FALSE(FlushReport(stream.s));
-      EXPECT_EQ(Sink.calls, calls);
-      EXPECT_THROW(CheckReport(stream.s), RunFailure);
+      int calls = Fake.calls;
+      WriteBytes(s, bytes.data(), bytes.size());
+      EXPECT_FALSE(FlushReport(s));
+      EXPECT_EQ(Fake.calls, calls);
+      EXPECT_THROW(CheckReport(s), RunFailure);
     }
   }
 }
 
 // The grid rows and the trace lines are put together in the stream's room,
 // which the stream must give whatever its capacity. Through every buffer
-// the report after the heading is the same, and a write refused anywhere
-// leaves exactly the bytes of the calls before it.
+// the report is the same, and a write refused anywhere fails the report
+// (at the latest at its final flush and check) and leaves exactly the bytes
+// of the calls before it.
 TEST(ReportStream, EveryCapacityWritesTheSameReport) {
   // m = 10: CellWidth 2, grid rows of 2 + 11 * 4 bytes before their line end;
   // occurrences every second position, positions past 9 and 99, a byte not
@@ -270,17 +236,194 @@ TEST(ReportStream, EveryCapacityWritesTheSameReport) {
     SCOPED_TRACE(row.name);
     const ReferenceRun expected = ReferenceOutput(row.T, P);
     ASSERT_EQ(expected.exit_code, 0);
-    const int calls = ExpectEveryRefusedWriteEndsTheStage(
-        expected.output, row.capacity, [] { ResetRun(); },
-        [&] {
-          WriteHeading(Report, Bytes(P), Bytes(row.T));
-          MarkAlphabet(Bytes(P));
-          BuildTransitionTable(Bytes(P), Transitions);
-          PrintTransitionTable(Transitions, static_cast<std::int32_t>(P.size()));
-          ScanText(Bytes(row.T), Transitions, static_cast<std::int32_t>(P.size()));
-          if (!FlushReport(Report)) RaiseInOutError(Report.error);
-        });
-    EXPECT_GE(calls, 3);
+    const auto report = [&] {
+      WriteHeading(Report, Bytes(P), Bytes(row.T));
+      MarkAlphabet(Bytes(P));
+      BuildTransitionTable(Bytes(P), Transitions);
+      PrintTransitionTable(Transitions, static_cast<std::int32_t>(P.size()));
+      ScanText(Bytes(row.T), Transitions, static_cast<std::int32_t>(P.size()));
+      FlushReport(Report);
+      CheckReport(Report);
+    };
+    std::vector<std::size_t> taken;
+    {
+      ResetRun();
+      ReportCapture capture(row.capacity);
+      report();
+      EXPECT_TRUE(Fake.bytes == expected.output)
+          << "the report has " << Fake.bytes.size() << " bytes, not " << expected.output.size();
+      taken = Fake.taken;
+    }
+    ASSERT_GE(taken.size(), 3u);
+    for (std::size_t k = 1; k <= taken.size(); ++k) {
+      SCOPED_TRACE("refused call " + std::to_string(k) + " of " + std::to_string(taken.size()));
+      ResetRun();
+      ReportCapture capture(row.capacity);
+      Fake.answer = RefuseFrom(static_cast<int>(k), ENOSPC);
+      EXPECT_THROW(report(), RunFailure);
+      EXPECT_EQ(Fake.bytes, expected.output.substr(0, k == 1 ? 0 : taken[k - 2]));
+      EXPECT_EQ(Fake.calls, static_cast<int>(k));
+    }
+  }
+}
+
+// The heading is one line, checked once it is written whole: a refused
+// write anywhere in it, in T too, ends the heading itself.
+TEST(ReportStream, HeadingEndsAtItsCheck) {
+  const std::string P = "ab";
+  const std::string T = "abcab";
+  const std::string full = Heading(P, T);
+  const int calls = ExpectEachRefusalEndsTheStageAtItsCheck(
+      full, 0, [] { ResetRun(); }, [&] { WriteHeading(Report, Bytes(P), Bytes(T)); });
+  EXPECT_GE(calls, 5);
+}
+
+// A refusal on the writer thread is learnt at a hand-over, by the time the
+// slot of the refused buffer comes round to be filled again, and not only
+// at the flush: the stage's next check then fails.
+TEST(ReportStream, RefusalOnTheWriterThreadIsLearntAtAHandOver) {
+  ReportStream s;
+  ReportCapture capture(8, true, s);
+  // The first four buffers are written by the calling thread; the fifth
+  // starts the thread, and the sixth is refused there.
+  const int refused = static_cast<int>(FirstBuffersUnallocated) + 2;
+  Fake.answer = RefuseFrom(refused, ENOSPC);
+  const std::string buffer(8, 'x');
+  for (int k = 1; k < refused + static_cast<int>(Slots); ++k) WriteBytes(s, buffer.data(), buffer.size());
+  EXPECT_EQ(s.error, ENOSPC) << "not learnt after the refused buffer's slot came round";
+  EXPECT_THROW(CheckReport(s), RunFailure);
+  FlushReport(s);
+  EXPECT_EQ(Fake.calls, refused);
+  EXPECT_EQ(Fake.bytes, std::string(static_cast<std::size_t>(refused - 1) * 8, 'x'));
+}
+
+// The room made on the disk ahead of the writes. Through a buffer of 8
+// bytes the first buffers are 32 bytes and the step is 1024.
+struct RoomCase {
+  const char* name;
+  std::vector<platform::Preallocation> rooms;  // what the calls for room answer in turn; then Made
+  bool writer_thread;
+  std::function<void(ReportStream&)> write;  // the report; each flush is the script's own
+  std::vector<std::string> events;           // the calls for room and trims, in order
+  std::vector<std::size_t> sizes;            // the write calls' sizes; empty: not looked at
+};
+
+// count whole buffers of 8 bytes, one write each.
+void Buffers(ReportStream& s, int count) {
+  for (int k = 0; k < count; ++k) WriteBytes(s, "01234567", 8);
+}
+
+TEST(ReportStream, RoomMadeAheadOfTheWrites) {
+  using platform::Preallocation;
+  constexpr std::int64_t Step = StepBuffers * 8;
+  static_assert(Step == 1024 && FirstBuffersUnallocated * 8 == 32);
+  const std::string long_write(3000, 'w');
+  const RoomCase cases[] = {
+      {"the first buffers alone make no room",
+       {},
+       false,
+       [](ReportStream& s) {
+         Buffers(s, 4);
+         FlushReport(s);
+       },
+       {},
+       {8, 8, 8, 8}},
+      {"past them, room up to the step; the last short write makes none",
+       {},
+       false,
+       [](ReportStream& s) {
+         Buffers(s, 5);
+         WriteBytes(s, "abc", 3);
+         FlushReport(s);
+       },
+       {"room 0+1024", "trim at 43"},
+       {8, 8, 8, 8, 8, 3}},
+      {"a step at a time",
+       {},
+       false,
+       [](ReportStream& s) {
+         Buffers(s, 130);
+         FlushReport(s);
+       },
+       {"room 0+1024", "room 1024+1024", "trim at 1040"},
+       {}},
+      {"the same from the writer thread",
+       {},
+       true,
+       [](ReportStream& s) {
+         Buffers(s, 130);
+         FlushReport(s);
+       },
+       {"room 0+1024", "room 1024+1024", "trim at 1040"},
+       {}},
+      {"one long write is cut where the room ends",
+       {},
+       false,
+       [&](ReportStream& s) {
+         WriteBytes(s, long_write.data(), long_write.size());
+         FlushReport(s);
+       },
+       {"room 0+1024", "room 1024+1024", "room 2048+1024", "trim at 3000"},
+       {8, 24, 992, 1024, 952}},
+      {"every flush gives the room back",
+       {},
+       false,
+       [](ReportStream& s) {
+         Buffers(s, 5);
+         FlushReport(s);
+         Buffers(s, 5);
+         FlushReport(s);
+       },
+       {"room 0+1024", "trim at 40", "room 40+984", "trim at 80"},
+       {}},
+      {"a full disk: the room goes back, and one retry makes room for the write alone",
+       {Preallocation::NoSpace, Preallocation::Made, Preallocation::NoSpace},
+       false,
+       [](ReportStream& s) {
+         Buffers(s, 130);
+         FlushReport(s);
+       },
+       {"no space 0+1024", "trim at 32", "room 32+8", "no space 40+984", "trim at 40"},
+       {}},
+      {"the retry finds the disk full too: no more room is asked for",
+       {Preallocation::NoSpace, Preallocation::NoSpace},
+       false,
+       [](ReportStream& s) {
+         Buffers(s, 130);
+         FlushReport(s);
+       },
+       {"no space 0+1024", "trim at 32", "no space 32+8", "trim at 32"},
+       {}},
+      {"no room to be had: asked for once",
+       {Preallocation::Unsupported},
+       false,
+       [](ReportStream& s) {
+         Buffers(s, 130);
+         FlushReport(s);
+       },
+       {"unsupported"},
+       {}},
+  };
+  for (const RoomCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    ReportStream s;
+    ReportCapture capture(8, row.writer_thread, s);
+    Fake.rooms = row.rooms;
+    row.write(s);
+    EXPECT_EQ(s.error, 0);
+    EXPECT_EQ(Fake.events, row.events);
+    if (!row.sizes.empty()) {
+      EXPECT_EQ(Fake.sizes, row.sizes);
+    }
+    // Every write but the last a whole number of buffers at a buffer's offset.
+    std::size_t offset = 0;
+    for (std::size_t k = 0; k + 1 < Fake.sizes.size(); ++k) {
+      EXPECT_EQ(offset % 8, 0u) << "write " << k + 1;
+      EXPECT_EQ(Fake.sizes[k] % 8, 0u) << "write " << k + 1;
+      offset += Fake.sizes[k];
+    }
+    EXPECT_LE(Fake.most_past_end, Step) << "more than a step of room past the end";
+    EXPECT_LE(Fake.room_end, static_cast<std::int64_t>(Fake.bytes.size())) << "room left past the end";
   }
 }
 

@@ -129,8 +129,10 @@ TEST_F(ScanTextTest, ByteZeroEndsTheTraceInItsLine) {
   EXPECT_EQ(capture.Written(), Introduction + "T[1] = 'a', f[0, 'a'] = 1\r\n" + ByteZeroLineStart());
 }
 
-// Every group of writes is checked: a refused write ends the scan with
-// EInOutError, and nothing after it reaches the file.
+// Every trace line is checked: a refused write ends the scan with
+// EInOutError at the latest in the line after the refused bytes (a line
+// goes to the file when the next one starts), and nothing after it reaches
+// the file.
 TEST_F(ScanTextTest, FailedWriteEndsTheScan) {
   const std::string text = "abababcab";
   const std::string full = Introduction + Lines({
@@ -148,10 +150,8 @@ TEST_F(ScanTextTest, FailedWriteEndsTheScan) {
                                               "T[9] = 'b', f[1, 'b'] = 2, мы попали в состояние 2, следовательно "
                                               "образец входит в текст с позиции 8.",
                                           });
-  // A buffer smaller than a line hands over whole buffers of 64 bytes, in
-  // the middle of lines as well as between them.
-  const int calls = ExpectEveryRefusedWriteEndsTheStage(
-      full, 64, [] { Build("ab"); }, [&] { ScanText(Bytes(text), Transitions, 2); });
+  const int calls = ExpectEachRefusalEndsTheStageAtItsCheck(
+      full, 1, [] { Build("ab"); }, [&] { ScanText(Bytes(text), Transitions, 2); });
   EXPECT_GT(calls, 3);
 }
 

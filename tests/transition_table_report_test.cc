@@ -158,8 +158,9 @@ TEST(TransitionTableReport, NumbersOfTheDescriptionUnpadded) {
   }
 }
 
-// Every write of the section is checked: wherever the system refuses a
-// write, the stage ends with EInOutError, and the file holds what came before.
+// Every line of the section is checked, each grid row on its own: wherever
+// the system refuses a write, the stage ends with EInOutError within the
+// refused bytes' line, and the file holds what came before.
 TEST(TransitionTableReport, FailedWriteEndsTheStage) {
   const std::string pattern = "abcab";
   // The section of the model's report, between the heading and the trace, which an empty T leaves alone.
@@ -167,9 +168,8 @@ TEST(TransitionTableReport, FailedWriteEndsTheStage) {
   const std::size_t start = Heading(pattern, "").size();
   ASSERT_TRUE(report.ends_with(TraceIntroduction()));
   const std::string full = report.substr(start, report.size() - start - TraceIntroduction().size());
-  // A buffer of 3 bytes hands over each piece of the description and each row.
-  const int calls = ExpectEveryRefusedWriteEndsTheStage(
-      full, 3, [&] { Build(pattern); },
+  const int calls = ExpectEachRefusalEndsTheStageAtItsCheck(
+      full, 0, [&] { Build(pattern); },
       [&] { PrintTransitionTable(Transitions, static_cast<std::int32_t>(pattern.size())); });
   EXPECT_GT(calls, 20);
 }

@@ -39,7 +39,7 @@ std::size_t NextRead(const InputReader& reader) {
 // one block, whether the file's size is known or not. A large block grows
 // where it lies, its pages moved rather than its bytes copied (the C
 // library's realloc of a mapped block).
-void Reserve(LineStorage& line, std::size_t wanted) {
+void Grow(LineStorage& line, std::size_t wanted) {
   if (wanted <= line.capacity) return;
   auto* bytes = static_cast<unsigned char*>(std::realloc(line.bytes, wanted));
   if (bytes == nullptr) {
@@ -98,7 +98,7 @@ ByteString ReadInputLine(InputReader& reader) {
   // The bytes that followed the last line end in its block start this line.
   LineStorage line;
   if (reader.pending_length > 0) {
-    Reserve(line, reader.pending_length);
+    Grow(line, reader.pending_length);
     std::memcpy(line.bytes, reader.pending, reader.pending_length);
   }
   line.filled = reader.pending_length;
@@ -121,7 +121,7 @@ ByteString ReadInputLine(InputReader& reader) {
     // Everything is scanned: the dropped bytes' room is free again.
     line.filled = line.scanned = line.value;
     const std::size_t room = NextRead(reader);
-    Reserve(line, line.filled + room);
+    Grow(line, line.filled + room);
     int error = 0;
     std::int64_t got = platform::ReadSome(reader.file, line.bytes + line.filled, room, &error);
     if (got < 0) {

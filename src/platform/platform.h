@@ -1,6 +1,6 @@
 // The few services of the operating system that the program uses: two files
 // opened by name in the working directory, raw reads and writes, room on the
-// disk reserved ahead of the writes, the error code of the last failed call,
+// disk preallocated ahead of the writes, the error code of the last failed call,
 // the program's own file name and load address, the standard error stream,
 // and a second thread where the system has one. Everything above this header
 // is the same on every platform; one implementation file per platform stands
@@ -81,22 +81,26 @@ void WriteStandardError(const char* bytes, std::size_t n);
 // OEM code page for the console; nothing where the two are one.
 void ToConsoleCodePage(char* text, std::size_t n);
 
-// Room on the disk reserved ahead for a file's bytes, so that the file
-// system finds the blocks of later writes already allocated.
-enum class Reservation {
+// Room on the disk preallocated for a file's bytes ahead of their writes, so
+// that the file system finds the blocks of later writes already allocated.
+enum class Preallocation {
   Made,         // the room is the file's now
   NoSpace,      // the disk is too full; part of the room may have been taken
-  Unsupported,  // not here: the file is no plain file on a disk that reserves
+  Unsupported,  // not here: the file is no plain file on a disk that preallocates
 };
 
-// Reserves the room for the file's bytes from offset to offset + length
+// Preallocates the room for the file's bytes from offset to offset + length
 // without changing the file's size. Skipped (Unsupported) where the file
-// system keeps its files in memory, where reserving would only take that
-// memory early.
-Reservation ReserveSpace(FileHandle file, std::int64_t offset, std::int64_t length);
+// system keeps its files in memory, where preallocating would only take that
+// memory early. Once room is made, a run ended by SIGINT, SIGTERM or SIGHUP
+// gives back the room past the file's end (as TrimPreallocation) and then
+// ends by that same signal, as it would have without the room; a signal that
+// the process ignores stays ignored.
+Preallocation Preallocate(FileHandle file, std::int64_t offset, std::int64_t length);
 
-// Gives back all room the file holds past its end.
-void ReleaseSpace(FileHandle file);
+// Gives back all room the file holds past its end; until the next room is
+// made, no signal gives anything back.
+void TrimPreallocation(FileHandle file);
 
 // True where the file system keeps the file's bytes in memory (tmpfs,
 // ramfs): there a write costs the system a copy and a page of memory for

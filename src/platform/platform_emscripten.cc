@@ -48,7 +48,7 @@ std::size_t ExecutableName(char* name, std::size_t capacity) {
 std::uintptr_t ImageBase() { return CodeSectionStart(); }
 
 // The module's files live in memory.
-Reservation ReserveSpace(FileHandle, std::int64_t, std::int64_t) { return Reservation::Unsupported; }
+Preallocation Preallocate(FileHandle, std::int64_t, std::int64_t) { return Preallocation::Unsupported; }
 
 // Emscripten's file system is the module's memory, and the module has one thread.
 bool HeldInMemory(FileHandle) { return true; }

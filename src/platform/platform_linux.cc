@@ -1,7 +1,7 @@
 // The platform layer's process services on Linux with an ELF image: the
 // executable's name from /proc/self/exe, and the image's start from the ELF
 // header that the linker places at the start of the first loaded segment;
-// and the room reserved ahead on the disk, with fallocate.
+// and the room preallocated ahead on the disk, with fallocate.
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sched.h>
@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/platform_posix.h"
 
 extern "C" const char __ehdr_start;  // the ELF header: the first byte of the image
 
@@ -37,23 +38,24 @@ std::size_t ExecutableName(char* name, std::size_t capacity) {
 
 std::uintptr_t ImageBase() { return reinterpret_cast<std::uintptr_t>(&__ehdr_start); }
 
-Reservation ReserveSpace(FileHandle file, std::int64_t offset, std::int64_t length) {
+bool HeldInMemory(FileHandle file) {
+  struct statfs where;
+  return ::fstatfs(static_cast<int>(file), &where) == 0 && (where.f_type == TMPFS_MAGIC || where.f_type == RAMFS_MAGIC);
+}
+
+Preallocation Preallocate(FileHandle file, std::int64_t offset, std::int64_t length) {
   const int fd = static_cast<int>(file);
   // tmpfs and ramfs would take the room from memory at once.
-  struct statfs where;
-  if (::fstatfs(fd, &where) != 0 || where.f_type == TMPFS_MAGIC || where.f_type == RAMFS_MAGIC)
-    return Reservation::Unsupported;
+  if (HeldInMemory(file)) return Preallocation::Unsupported;
   int done;
   do {
     done = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length);
   } while (done != 0 && errno == EINTR);
-  if (done == 0) return Reservation::Made;
-  return errno == ENOSPC || errno == EDQUOT ? Reservation::NoSpace : Reservation::Unsupported;
-}
-
-bool HeldInMemory(FileHandle file) {
-  struct statfs where;
-  return ::fstatfs(static_cast<int>(file), &where) == 0 && (where.f_type == TMPFS_MAGIC || where.f_type == RAMFS_MAGIC);
+  if (done == 0) {
+    HoldsPreallocation(file);
+    return Preallocation::Made;
+  }
+  return errno == ENOSPC || errno == EDQUOT ? Preallocation::NoSpace : Preallocation::Unsupported;
 }
 
 int UsableProcessors() {

@@ -13,9 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "platform/platform.h"
+#include "platform/platform_posix.h"
 
 namespace platform {
 namespace {
@@ -129,12 +131,61 @@ std::int64_t WriteSome(FileHandle file, const void* bytes, std::size_t n, int* e
 
 bool IsInterrupted(int error) { return error == EINTR; }
 
-// Cutting a file to the size it has frees the blocks reserved past its end.
-void ReleaseSpace(FileHandle file) {
+namespace {
+
+// Cutting a file to the size it has frees the blocks preallocated past its
+// end. Both calls are safe in a signal handler.
+void Trim(int fd) {
   struct stat info;
-  if (::fstat(static_cast<int>(file), &info) != 0 || !S_ISREG(info.st_mode)) return;
-  while (::ftruncate(static_cast<int>(file), info.st_size) != 0 && errno == EINTR) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  while (::ftruncate(fd, info.st_size) != 0 && errno == EINTR) {
   }
+}
+
+// The file that holds preallocated room past its end, or -1. Lock-free, so
+// that a signal handler in any thread may read it.
+std::atomic<int> holding_room{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The ending signal's handler, installed with SA_RESETHAND: the room goes
+// back, then the signal, raised again with its default action now in place,
+// ends the process once the handler returns. output.txt keeps every byte a
+// write put there; a write under way in another thread may add more first.
+void GiveBackAndEnd(int signal) {
+  if (const int fd = holding_room.load(std::memory_order_relaxed); fd >= 0) Trim(fd);
+  ::raise(signal);
+}
+
+// Installs the handler for each ending signal that the process does not
+// ignore (nohup's SIGHUP stays ignored), once.
+void HandleEndingSignals() {
+  static bool installed = false;  // only the thread that writes the report preallocates
+  if (installed) return;
+  installed = true;
+  for (int signal : EndingSignals) {
+    struct sigaction now;
+    if (::sigaction(signal, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
+    struct sigaction handler = {};
+    handler.sa_handler = GiveBackAndEnd;
+    handler.sa_flags = SA_RESETHAND | SA_RESTART;
+    ::sigemptyset(&handler.sa_mask);
+    ::sigaction(signal, &handler, nullptr);
+  }
+}
+
+}  // namespace
+
+void HoldsPreallocation(FileHandle file) {
+  HandleEndingSignals();
+  // Relaxed: the handler needs the number alone, which is all it reads.
+  holding_room.store(static_cast<int>(file), std::memory_order_relaxed);
+}
+
+void TrimPreallocation(FileHandle file) {
+  holding_room.store(-1, std::memory_order_relaxed);
+  Trim(static_cast<int>(file));
 }
 
 bool Close(FileHandle file, int* error) {

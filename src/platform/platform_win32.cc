@@ -81,13 +81,15 @@ std::int64_t WriteSome(FileHandle file, const void* bytes, std::size_t n, int* e
 }
 
 // The allocation size of a file is the room on the disk it holds, which may
-// run past its end; the file's size stays as it is.
-Reservation ReserveSpace(FileHandle file, std::int64_t offset, std::int64_t length) {
+// run past its end; the file's size stays as it is. Windows has no signals
+// to end a run by; the file system gives back the allocation past a file's
+// end when its last handle is closed, however the process ends.
+Preallocation Preallocate(FileHandle file, std::int64_t offset, std::int64_t length) {
   FILE_ALLOCATION_INFO room;
   room.AllocationSize.QuadPart = offset + length;
-  if (::GetFileType(ToHandle(file)) != FILE_TYPE_DISK) return Reservation::Unsupported;
-  if (::SetFileInformationByHandle(ToHandle(file), FileAllocationInfo, &room, sizeof room)) return Reservation::Made;
-  return ::GetLastError() == ERROR_DISK_FULL ? Reservation::NoSpace : Reservation::Unsupported;
+  if (::GetFileType(ToHandle(file)) != FILE_TYPE_DISK) return Preallocation::Unsupported;
+  if (::SetFileInformationByHandle(ToHandle(file), FileAllocationInfo, &room, sizeof room)) return Preallocation::Made;
+  return ::GetLastError() == ERROR_DISK_FULL ? Preallocation::NoSpace : Preallocation::Unsupported;
 }
 
 // Windows has no file system in memory of its own.
@@ -101,7 +103,7 @@ int UsableProcessors() {
   return count > 0 ? count : 1;
 }
 
-void ReleaseSpace(FileHandle file) {
+void TrimPreallocation(FileHandle file) {
   FILE_ALLOCATION_INFO room;
   if (!::GetFileSizeEx(ToHandle(file), &room.AllocationSize)) return;
   ::SetFileInformationByHandle(ToHandle(file), FileAllocationInfo, &room, sizeof room);

@@ -27,36 +27,28 @@
 #include "base/byte_string.h"
 #include "base/failure.h"
 #include "platform/platform.h"
+#include "report/report_file.h"
 
 namespace fsm {
 
-// Whether a writer thread of the stream's own pays for a report on the
-// file: where the file is held in memory and the process may run on
-// three processors or more. Elsewhere the calling thread writes each buffer
-// right after filling it, while its bytes are still in that processor's
-// cache: on a disk the system's copy then takes about half as long as one
-// from another processor's cache, and on one or two processors a thread
-// gains nothing.
-bool WriterThreadPays(bool held_in_memory, int usable_processors);
-bool WriterThreadPays(platform::FileHandle file);
-
-// One write to the system: the count it accepted, or -1 with *error set.
-// The report's only way to the file, and so the seam that tests replace; a
-// stream on another write than the system's reserves no room on the disk.
-using WriteFunction = std::int64_t (*)(platform::FileHandle file, const void* bytes, std::size_t n, int* error);
-
-// The stream's storage and how much of it holds report: known only to the stream.
+// The stream's state: its buffer, how much of it holds report, and the
+// writer that takes the buffers to the file. Known only to the stream.
 struct ReportBuffer;
 
 struct ReportStream {
   platform::FileHandle file = platform::NoFile;
-  WriteFunction write = platform::WriteSome;
-  int error = 0;                   // the code of the first failed write known; 0 while none is
+  // How the file is reached: the system's calls, unless a test puts its
+  // stand-in here before the stream is opened on a handle.
+  const FileCalls* calls = &SystemFileCalls;
+  // Which thread writes: where one pays, unless a test puts its choice here
+  // as it puts its calls.
+  WriterThread writer_thread = WriterThread::WherePays;
+  // The sticky error, set once, by the stream alone: the code of the first
+  // refused write it has learnt of (0 while none is), and the code offset of
+  // the call that handed the refused bytes over.
+  int error = 0;
+  const void* error_site = nullptr;
   ReportBuffer* buffer = nullptr;  // allocated when the stream is opened
-  // Asked once, when a writer thread would start: true lets one make the
-  // writes, false has the calling thread make them. A test that replaces
-  // the write says which way it takes.
-  bool (*thread_pays)(platform::FileHandle file) = WriterThreadPays;
 };
 
 // The report on output.txt, shared by the driver and both report stages.
@@ -72,23 +64,30 @@ inline constexpr std::size_t LargestReservation = 2048;
 // Attaches the stream to an open file, with an empty buffer that gathers
 // capacity bytes (at least 1) and no error; EOutOfMemory when the buffer
 // cannot be had. The file is the stream's from the start, so that a
-// failure still closes it.
+// failure still closes it. Whatever an earlier use of the stream handed
+// over is written first, and its state is dropped.
 void OpenReport(ReportStream& s, platform::FileHandle file, std::size_t capacity = ReportCapacity);
+// The same on a report file described whole: a test's stand-in for the system.
+void OpenReport(ReportStream& s, ReportFile file, std::size_t capacity = ReportCapacity);
 
 // The stream as it is before it is opened: no buffer, no file, no error, and
-// the system's own write. Every write handed over is made first; the file
-// is not closed.
+// the system's calls. Every write handed over is made first; the file is
+// not closed.
 void ResetReport(ReportStream& s);
 
 // Hands every buffered byte to the system, looping on short and interrupted
-// writes, and waits until all are written; gives back any disk space held
-// past the file's end. False when a write failed, now or before; the buffer
-// is empty after.
+// writes, and waits until all are written; gives back any room on the disk
+// made past the file's end. False when a write failed, now or before; the
+// buffer is empty after.
 bool FlushReport(ReportStream& s);
 
 // Waits until every write handed to the system so far has been made; the
 // sticky error then holds the failure of any of them.
 void SettleReport(ReportStream& s);
+
+// How many bytes the report has been given so far: those written, those
+// waiting, and those dropped after a refused write.
+std::int64_t ReportLength(const ReportStream& s);
 
 // The failure the I/O check raises for the stream's error.
 RunFailure ReportWriteFailure(const ReportStream& s);

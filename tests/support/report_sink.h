@@ -1,12 +1,16 @@
-// An in-memory sink for the program-wide Report: the stream's write seam is
-// pointed at a function that appends to a string, and can be told to fail
-// from its k-th call on with a chosen error code.
+// The one stream fixture: a stand-in for the report file that keeps what it
+// is given in memory. Each write call may take all its bytes, part of them,
+// or refuse; each call for room may make it, find the disk full or find no
+// room to be had; every call is logged, and the room past the written end
+// is followed at every moment. ReportCapture points a stream at it.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,92 +20,161 @@
 
 namespace fsm::testing {
 
-struct SinkState {
-  std::string bytes;               // everything the seam accepted, in order
-  std::vector<std::size_t> taken;  // the size of bytes after each accepted call
-  int calls = 0;                   // calls of the seam so far
-  int fail_from = 0;               // the first call that fails, 1-based; 0 for never
-  int fail_error = 0;              // the error code a failing call reports
-};
+// What a write call does with n bytes: the count it takes (at most n), or
+// -1 with *error set. Calls count from 1.
+using WriteAnswer = std::function<std::int64_t(int call, std::size_t n, int* error)>;
 
-inline SinkState Sink;
+inline std::int64_t TakeAll(int, std::size_t n, int*) { return static_cast<std::int64_t>(n); }
 
-// The ways a stream on a test's write may take: a writer thread wherever
-// the build has one, or the calling thread alone.
-inline bool ThreadWhereOneCanBeHad(platform::FileHandle) { return true; }
-inline bool CallingThreadAlone(platform::FileHandle) { return false; }
-
-inline std::int64_t SinkWrite(platform::FileHandle, const void* bytes, std::size_t n, int* error) {
-  ++Sink.calls;
-  if (Sink.fail_from != 0 && Sink.calls >= Sink.fail_from) {
-    *error = Sink.fail_error;
+// Every call from the k-th on refused with the error.
+inline WriteAnswer RefuseFrom(int k, int error) {
+  return [k, error](int call, std::size_t n, int* code) -> std::int64_t {
+    if (call < k) return static_cast<std::int64_t>(n);
+    *code = error;
     return -1;
-  }
-  Sink.bytes.append(static_cast<const char*>(bytes), n);
-  Sink.taken.push_back(Sink.bytes.size());
-  return static_cast<std::int64_t>(n);
+  };
 }
 
-// While it lives, Report writes into a fresh Sink, through a buffer of the
-// given capacity: a small one makes the stream hand bytes over often. When
-// it goes, the run's data is reset.
-struct ReportCapture {
-  explicit ReportCapture(std::size_t capacity = ReportCapacity) {
-    Sink = SinkState{};
-    Report.thread_pays = ThreadWhereOneCanBeHad;
-    OpenReport(Report, 1000, capacity);  // the seam never looks at the handle
-    Report.write = SinkWrite;
+struct FakeFile {
+  WriteAnswer answer = TakeAll;
+  // What each call for room answers, in turn; Made once they are used up.
+  std::vector<platform::Preallocation> rooms;
+
+  std::string bytes;                // everything the writes took, in order
+  std::vector<std::size_t> taken;   // the size of bytes after each write call that took some
+  std::vector<std::size_t> sizes;   // the n of each write call
+  int calls = 0;                    // write calls so far
+  int room_calls = 0;               // calls for room so far
+  std::vector<std::string> events;  // "room 32+992", "trim at 40", "no space", "unsupported"
+  std::int64_t room_end = 0;        // room is made up to here
+  std::int64_t most_past_end = 0;   // the most room past the written end at any moment
+
+  void NotePastEnd() {
+    const std::int64_t past = room_end - static_cast<std::int64_t>(bytes.size());
+    if (past > most_past_end) most_past_end = past;
   }
-  ~ReportCapture() { ResetRun(); }
+};
+
+inline FakeFile Fake;
+
+inline std::int64_t FakeWrite(platform::FileHandle, const void* bytes, std::size_t n, int* error) {
+  ++Fake.calls;
+  Fake.sizes.push_back(n);
+  std::int64_t put = Fake.answer(Fake.calls, n, error);
+  if (put < 0) return -1;
+  if (static_cast<std::size_t>(put) > n) put = static_cast<std::int64_t>(n);
+  Fake.bytes.append(static_cast<const char*>(bytes), static_cast<std::size_t>(put));
+  if (put > 0) Fake.taken.push_back(Fake.bytes.size());
+  Fake.NotePastEnd();
+  return put;
+}
+
+inline platform::Preallocation FakePreallocate(platform::FileHandle, std::int64_t offset, std::int64_t length) {
+  const std::size_t call = static_cast<std::size_t>(Fake.room_calls++);
+  const platform::Preallocation answer = call < Fake.rooms.size() ? Fake.rooms[call] : platform::Preallocation::Made;
+  switch (answer) {
+    case platform::Preallocation::Made:
+      Fake.events.push_back("room " + std::to_string(offset) + "+" + std::to_string(length));
+      if (offset + length > Fake.room_end) Fake.room_end = offset + length;
+      Fake.NotePastEnd();
+      break;
+    case platform::Preallocation::NoSpace:
+      Fake.events.push_back("no space " + std::to_string(offset) + "+" + std::to_string(length));
+      break;
+    case platform::Preallocation::Unsupported:
+      Fake.events.push_back("unsupported");
+      break;
+  }
+  return answer;
+}
+
+inline void FakeTrim(platform::FileHandle) {
+  Fake.events.push_back("trim at " + std::to_string(Fake.bytes.size()));
+  Fake.room_end = static_cast<std::int64_t>(Fake.bytes.size());
+}
+
+inline constexpr FileCalls FakeCalls = {FakeWrite, FakePreallocate, FakeTrim};
+
+// While it lives, the stream (Report unless told) writes into a fresh Fake
+// through a buffer of the given capacity: a small one makes the stream hand
+// bytes over often. Without a writer thread every write is made where it is
+// handed over. When it goes, the stream is reset, and for Report the run's
+// data too.
+struct ReportCapture {
+  explicit ReportCapture(std::size_t capacity = ReportCapacity, bool writer_thread = true,
+                         ReportStream& stream = Report)
+      : s(stream) {
+    Fake = FakeFile{};
+    OpenReport(s,
+               ReportFile{.handle = 1000,
+                          .calls = &FakeCalls,
+                          .writer_thread = writer_thread ? WriterThread::WhereOneCanBeHad : WriterThread::Never},
+               capacity);
+  }
+  ~ReportCapture() {
+    if (&s == &Report) {
+      ResetRun();
+    } else {
+      ResetReport(s);
+    }
+  }
   ReportCapture(const ReportCapture&) = delete;
   ReportCapture& operator=(const ReportCapture&) = delete;
 
   // Everything written so far, after a flush.
   const std::string& Written() {
-    FlushReport(Report);
-    return Sink.bytes;
+    FlushReport(s);
+    return Fake.bytes;
   }
+
+  ReportStream& s;
 };
 
-// Runs a stage through a buffer of the given capacity, first with every
-// write accepted: what it writes, and what is left in the buffer, must be
-// full. Then once for each write call the stage made, the k-th refused with
-// ENOSPC: the stage, or at the latest the flush and I/O check that end the
-// report after it (a write may still be under way when a stage returns),
-// must end with EInOutError and that code's message, no call may follow
-// the refused one, and the sink must hold exactly what the first k - 1
-// calls took before. prepare resets and fills what the stage reads, before
-// each run. Returns the number of write calls tried.
+// Runs a stage through a buffer of 1 byte and no writer thread, so that
+// every write is made, and every refusal learnt, where the bytes are handed
+// over. First with every write taken: what it writes, and what is left in
+// the buffer, must be full. Then once for each write call the stage made,
+// the k-th and every later one refused with ENOSPC: the stage itself, with
+// no flush after it, must end with EInOutError and that code's message, at
+// its check that follows the refused bytes: within their line, or within
+// lines_late lines after it where the stage hands a line over when the next
+// one starts. No call may follow the refused one, and the file must hold
+// exactly what the first k - 1 calls took. prepare resets and fills what the
+// stage reads, before each run. Returns the number of write calls tried.
 template <typename Prepare, typename Stage>
-int ExpectEveryRefusedWriteEndsTheStage(const std::string& full, std::size_t capacity, Prepare prepare, Stage stage) {
-  constexpr int NoSpace = 28;
+int ExpectEachRefusalEndsTheStageAtItsCheck(const std::string& full, int lines_late, Prepare prepare, Stage stage) {
   std::vector<std::size_t> taken;
   {
     SCOPED_TRACE("no call refused");
     prepare();
-    ReportCapture capture(capacity);
+    ReportCapture capture(1, false);
     stage();
-    EXPECT_TRUE(capture.Written() == full) << "the stage wrote " << Sink.bytes.size() << " bytes, not " << full.size();
-    taken = Sink.taken;
+    EXPECT_TRUE(capture.Written() == full) << "the stage wrote " << Fake.bytes.size() << " bytes, not " << full.size();
+    taken = Fake.taken;
   }
   const int calls = static_cast<int>(taken.size());
   for (int k = 1; k <= calls; ++k) {
-    SCOPED_TRACE("failing call " + std::to_string(k) + " of " + std::to_string(calls));
+    SCOPED_TRACE("refused call " + std::to_string(k) + " of " + std::to_string(calls));
     prepare();
-    ReportCapture capture(capacity);
-    Sink.fail_from = k;
-    Sink.fail_error = NoSpace;
+    ReportCapture capture(1, false);
+    Fake.answer = RefuseFrom(k, ENOSPC);
+    const std::size_t refused_at = k == 1 ? 0 : taken[static_cast<std::size_t>(k - 2)];
+    std::size_t check_by = refused_at;
+    for (int line = 0; line <= lines_late && check_by < full.size(); ++line) {
+      const std::size_t end = full.find("\r\n", check_by);
+      check_by = end == std::string::npos ? full.size() : end + 2;
+    }
     try {
       stage();
-      FlushReport(Report);
-      CheckReport(Report);
-      ADD_FAILURE() << "the stage and the report's end passed";
+      ADD_FAILURE() << "the stage passed its checks";
     } catch (const RunFailure& failure) {
       EXPECT_STREQ(failure.class_name, "EInOutError");
       EXPECT_STREQ(failure.message, "I/O error 28");
+      EXPECT_LE(ReportLength(Report), static_cast<std::int64_t>(check_by))
+          << "the stage went on past its check for the bytes at " << refused_at;
     }
-    EXPECT_EQ(Sink.bytes, full.substr(0, k == 1 ? 0 : taken[static_cast<std::size_t>(k - 2)]));
-    EXPECT_EQ(Sink.calls, k);
+    EXPECT_EQ(Fake.bytes, full.substr(0, refused_at));
+    EXPECT_EQ(Fake.calls, k);
   }
   return calls;
 }

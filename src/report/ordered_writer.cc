@@ -1,0 +1,191 @@
+// The ordered writer's two ways of writing. Without a thread the calling
+// thread writes each buffer where it hands it over, and goes on filling the
+// same one. With one, full buffers wait in the ring for the writer thread
+// while the calling thread fills the next slot; the protocol is the one
+// stated at WriterRing, a mutex and two condition variables. Both ways make
+// the same writes in the same calls, and the choice between them is made in
+// WritesOnThread alone.
+#include "report/ordered_writer.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace fsm {
+namespace {
+
+// Buffers start on a page of their own.
+constexpr std::size_t PageSize = 4096;
+
+// Where the buffers go: a thread of the report's own writes them, from the
+// first whole buffer after the file's first buffers on (a smaller report
+// never starts one), where the file's writer_thread lets one, one pays,
+// and one can be had; else the calling thread, right after filling each.
+bool WritesOnThread(OrderedWriter& w, std::size_t n);
+
+// A buffer of the capacity and the spare bytes past it, on a page of its
+// own; false when the memory cannot be had.
+void* AllocateBuffer(std::size_t capacity, std::size_t spare) { return std::malloc(capacity + spare + PageSize); }
+
+// Where the buffer starts in its allocation; nullptr for none.
+unsigned char* PageStart(void* storage) {
+  if (storage == nullptr) return nullptr;
+  const auto start = (reinterpret_cast<std::uintptr_t>(storage) + PageSize - 1) / PageSize * PageSize;
+  return reinterpret_cast<unsigned char*>(start);
+}
+
+bool AllocateSlot(OrderedWriter& w, std::size_t k) {
+  if (w.storage[k] == nullptr) {
+    w.storage[k] = AllocateBuffer(w.capacity, w.spare);
+    w.slot[k] = PageStart(w.storage[k]);
+  }
+  return w.storage[k] != nullptr;
+}
+
+// The writer thread: writes the queued buffers in order until it is
+// stopped. After a refusal it drops every buffer that follows.
+void WriterThread(void* context) {
+  OrderedWriter& w = *static_cast<OrderedWriter*>(context);
+  WriterRing& r = w.ring;
+  bool refused = false;
+  std::uint64_t next = 0;
+  for (;;) {
+    std::uint64_t queued;
+    {
+      std::unique_lock<std::mutex> held(r.lock);
+      r.queued_more.wait(held, [&] { return r.queued != next || r.stopping; });
+      queued = r.queued;
+    }
+    if (queued == next) return;  // stopped, with nothing left to write
+    for (; next < queued; ++next) {
+      HandedBuffer& h = r.handed[next % Slots];
+      if (!refused) {
+        h.error = WriteToFile(w.file, h.bytes, h.n);
+        refused = h.error != 0;
+      }
+      {
+        std::lock_guard<std::mutex> held(r.lock);
+        r.finished = next + 1;
+      }
+      r.finished_more.notify_one();
+    }
+  }
+}
+
+// Waits until the writer thread is done with count buffers, and takes the
+// outcome of every buffer it is done with so far.
+Refusal WaitFinished(OrderedWriter& w, std::uint64_t count) {
+  WriterRing& r = w.ring;
+  std::uint64_t finished;
+  {
+    std::unique_lock<std::mutex> held(r.lock);
+    r.finished_more.wait(held, [&] { return r.finished >= count; });
+    finished = r.finished;
+  }
+  Refusal refusal;
+  for (; w.learned < finished; ++w.learned) {
+    const HandedBuffer& h = r.handed[w.learned % Slots];
+    if (h.error != 0 && refusal.error == 0) refusal = Refusal{h.error, h.site};
+  }
+  return refusal;
+}
+
+// Starts the writer thread on a fresh ring; where none can be had, or no
+// memory for the ring, the calling thread writes from now on.
+void StartThread(OrderedWriter& w) {
+  for (std::size_t k = 0; k < Slots; ++k) {
+    if (!AllocateSlot(w, k)) {
+      w.thread_refused = true;
+      return;
+    }
+  }
+  std::destroy_at(&w.ring);
+  std::construct_at(&w.ring);
+  w.handed = 0;
+  w.learned = 0;
+  w.thread = platform::StartThread(WriterThread, &w);
+  if (w.thread == nullptr) w.thread_refused = true;
+}
+
+// Ends the writer thread once everything handed to it is written.
+Refusal StopThread(OrderedWriter& w) {
+  if (w.thread == nullptr) return {};
+  const Refusal refusal = WaitFinished(w, w.handed);
+  {
+    std::lock_guard<std::mutex> held(w.ring.lock);
+    w.ring.stopping = true;
+  }
+  w.ring.queued_more.notify_one();
+  platform::JoinThread(w.thread);
+  w.thread = nullptr;
+  return refusal;
+}
+
+bool WritesOnThread(OrderedWriter& w, std::size_t n) {
+  if (w.thread != nullptr) return true;
+  const ReportFile& file = w.file.file;
+  if (w.thread_refused || file.writer_thread == WriterThread::Never || n < w.capacity || !PastFirstBuffers(w.file))
+    return false;
+  // Asked here, once, so that a short report never asks.
+  if (file.writer_thread == WriterThread::WherePays && !WriterThreadPays(file.handle)) {
+    w.thread_refused = true;
+    return false;
+  }
+  StartThread(w);
+  return w.thread != nullptr;
+}
+
+}  // namespace
+
+bool WriterThreadPays(bool held_in_memory, int usable_processors) { return held_in_memory && usable_processors >= 3; }
+
+bool WriterThreadPays(platform::FileHandle file) {
+  return WriterThreadPays(platform::HeldInMemory(file), platform::UsableProcessors());
+}
+
+OrderedWriter NewWriter(ReportFile file, std::size_t capacity, std::size_t spare) {
+  void* first = AllocateBuffer(capacity, spare);
+  return OrderedWriter{.file = OpenReportFile(file, capacity),
+                       .capacity = capacity,
+                       .spare = spare,
+                       .storage = {first},
+                       .slot = {PageStart(first)},
+                       .ring = {}};
+}
+
+void EndWriter(OrderedWriter& w) {
+  StopThread(w);
+  for (void*& storage : w.storage) {
+    std::free(storage);
+    storage = nullptr;
+  }
+}
+
+Refusal HandOver(OrderedWriter& w, std::size_t n, const void* site) {
+  if (!WritesOnThread(w, n)) return Refusal{WriteToFile(w.file, FillingBuffer(w), n), site};
+  WriterRing& r = w.ring;
+  r.handed[w.handed % Slots] = HandedBuffer{FillingBuffer(w), n, site};
+  ++w.handed;
+  {
+    std::lock_guard<std::mutex> held(r.lock);
+    r.queued = w.handed;
+  }
+  r.queued_more.notify_one();
+  w.filling = (w.filling + 1) % Slots;
+  // The slot to fill now held the buffer handed over Slots - 1 buffers before this one.
+  return WaitFinished(w, w.handed >= Slots ? w.handed - (Slots - 1) : 0);
+}
+
+Refusal WriteThrough(OrderedWriter& w, const unsigned char* bytes, std::size_t n, const void* site) {
+  if (const Refusal refusal = Settle(w); refusal.error != 0) return refusal;
+  return Refusal{WriteToFile(w.file, bytes, n), site};
+}
+
+Refusal Settle(OrderedWriter& w) { return w.thread != nullptr ? WaitFinished(w, w.handed) : Refusal{}; }
+
+Refusal Drain(OrderedWriter& w) {
+  const Refusal refusal = StopThread(w);
+  TrimRoom(w.file);
+  return refusal;
+}
+
+}  // namespace fsm

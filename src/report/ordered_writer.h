@@ -1,0 +1,118 @@
+// The ordered writer: takes the report's buffers, in the order they are
+// handed over, to the report file, and owns the buffers it hands back to be
+// filled. It owns the ring of Slots buffers, the writer thread and the one
+// protocol between that thread and the calling thread, and the choice of
+// which of the two writes a buffer (WritesOnThread).
+//
+// Invariants: the writes reach the file in the order handed over, and no
+// write starts before the one handed over before it is done; a buffer is
+// handed back to be filled only once its earlier bytes are written; after a
+// refused write no later one is made. A write's outcome comes back to the
+// caller as a Refusal, once: the writer keeps no error of its own to report
+// twice.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+#include "report/report_file.h"
+
+namespace fsm {
+
+// Whether a writer thread pays for a report on a file: only where the file
+// is held in memory and the process may run on three processors or more.
+// Elsewhere the calling thread writes each buffer right after filling it,
+// while its bytes are in that processor's cache: on a disk the system's
+// copy from there takes about half as long as one from another processor's
+// cache, which more than pays for writing while formatting, and on one or
+// two processors a thread gains nothing beyond noise.
+bool WriterThreadPays(bool held_in_memory, int usable_processors);
+bool WriterThreadPays(platform::FileHandle file);
+
+// Buffers in the ring: one being filled while the writer thread has the others.
+inline constexpr std::size_t Slots = 3;
+
+// A refused write: the system's code and the code offset of the call that
+// handed the bytes over; error 0 for none.
+struct Refusal {
+  int error = 0;
+  const void* site = nullptr;
+};
+
+// One buffer handed over.
+struct HandedBuffer {
+  const unsigned char* bytes = nullptr;
+  std::size_t n = 0;
+  const void* site = nullptr;
+  int error = 0;  // the write's outcome, once it is made
+};
+
+// What the writer thread and the calling thread share, built fresh for
+// each thread. Every field is guarded by lock. handed[k % Slots] is stored
+// by the caller before it raises queued past k, and read by the thread after
+// it has seen queued past k; its error is stored by the thread before it
+// raises finished past k, and read by the caller after it has seen that:
+// the lock orders each pair. A thread that waits does so on its condition
+// variable, under the lock, for a change that the other makes under the
+// lock before it notifies: no wake-up can be lost.
+struct WriterRing {
+  std::mutex lock;
+  std::condition_variable queued_more;    // the writer thread waits here for buffers or the stop
+  std::condition_variable finished_more;  // the caller waits here for a slot or the settling
+  std::uint64_t queued = 0;               // buffers handed to the thread
+  std::uint64_t finished = 0;             // buffers the thread has written (or dropped after a refusal)
+  bool stopping = false;
+  HandedBuffer handed[Slots];
+};
+
+// The writer's state, built fresh by OpenWriter.
+struct OrderedWriter {
+  // Written to by whoever writes: the calling thread while no writer thread
+  // runs, the writer thread while it does.
+  ReportFileState file;
+
+  // The calling thread's.
+  std::size_t capacity = 0;   // bytes per buffer
+  std::size_t spare = 0;      // bytes each buffer has past its capacity
+  void* storage[Slots] = {};  // the buffers' allocations: the first one's, and the ring's once a thread runs
+  unsigned char* slot[Slots] = {};
+  std::size_t filling = 0;    // the slot being filled
+  std::uint64_t handed = 0;   // buffers queued for the present thread
+  std::uint64_t learned = 0;  // of them, those whose outcome the caller has taken
+  platform::Thread* thread = nullptr;
+  bool thread_refused = false;  // no thread pays, or none, or no memory for its ring, could be had
+
+  WriterRing ring;
+};
+
+// A writer on the file, with one buffer of capacity bytes (at least 1) and
+// spare bytes past them, and no thread; its FillingBuffer is nullptr when
+// that buffer cannot be had.
+OrderedWriter NewWriter(ReportFile file, std::size_t capacity, std::size_t spare);
+
+// Ends the thread once everything handed over is written, and frees the
+// buffers; the writer is then only to be destroyed.
+void EndWriter(OrderedWriter& w);
+
+// The buffer to fill: capacity bytes, and the spare ones past them.
+inline unsigned char* FillingBuffer(const OrderedWriter& w) { return w.slot[w.filling]; }
+
+// Writes the first n bytes of the buffer being filled, after every write
+// handed over before; from then on, FillingBuffer may be another buffer, and
+// the one handed over may be read but not stored to.
+Refusal HandOver(OrderedWriter& w, std::size_t n, const void* site);
+
+// Writes the caller's bytes, once everything handed over before is written;
+// they are done with on return.
+Refusal WriteThrough(OrderedWriter& w, const unsigned char* bytes, std::size_t n, const void* site);
+
+// Waits until every write handed over so far is made.
+Refusal Settle(OrderedWriter& w);
+
+// Settles, ends the writer thread and gives back the room made past the
+// file's end.
+Refusal Drain(OrderedWriter& w);
+
+}  // namespace fsm
