@@ -428,7 +428,7 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
 }
 
 // A writer thread only where the system's copy is the long part of a write
-// and a processor is left for the rest besides the two threads; elsewhere
+// and processors are left for the rest besides the two threads; elsewhere
 // the calling thread writes what it has just filled.
 TEST(ReportStream, WriterThreadOnlyWhereItPays) {
   struct Case {
@@ -438,8 +438,8 @@ TEST(ReportStream, WriterThreadOnlyWhereItPays) {
     bool pays;
   };
   const Case cases[] = {
-      {"in memory, one processor", true, 1, false},     {"in memory, two processors", true, 2, false},
-      {"in memory, three processors", true, 3, true},   {"in memory, many processors", true, 64, true},
+      {"in memory, one processor", true, 1, false},     {"in memory, three processors", true, 3, false},
+      {"in memory, four processors", true, 4, true},    {"in memory, many processors", true, 64, true},
       {"on a disk, many processors", false, 64, false},
   };
   for (const Case& row : cases) {

@@ -136,7 +136,7 @@ bool WritesOnThread(OrderedWriter& w, std::size_t n) {
 
 }  // namespace
 
-bool WriterThreadPays(bool held_in_memory, int usable_processors) { return held_in_memory && usable_processors >= 3; }
+bool WriterThreadPays(bool held_in_memory, int usable_processors) { return held_in_memory && usable_processors >= 4; }
 
 bool WriterThreadPays(platform::FileHandle file) {
   return WriterThreadPays(platform::HeldInMemory(file), platform::UsableProcessors());

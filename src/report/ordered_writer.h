@@ -22,12 +22,13 @@
 namespace fsm {
 
 // Whether a writer thread pays for a report on a file: only where the file
-// is held in memory and the process may run on three processors or more.
-// Elsewhere the calling thread writes each buffer right after filling it,
-// while its bytes are in that processor's cache: on a disk the system's
-// copy from there takes about half as long as one from another processor's
-// cache, which more than pays for writing while formatting, and on one or
-// two processors a thread gains nothing beyond noise.
+// is held in memory, so that the system's copy is the long part of every
+// write, and the process may run on four processors or more, so that one is
+// left for the rest of the system besides the two threads. Elsewhere the
+// calling thread writes each buffer right after filling it, while its bytes
+// are in that processor's cache: a copy from another processor's cache
+// costs the system more than formatting while writing saves, on a disk by
+// far, and on up to three processors in memory too.
 bool WriterThreadPays(bool held_in_memory, int usable_processors);
 bool WriterThreadPays(platform::FileHandle file);
 
