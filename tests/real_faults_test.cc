@@ -217,7 +217,7 @@ KilledRun RunAndKill(const std::string& dir, std::int64_t kill_at, int signal) {
 // the end. Either way output.txt keeps the exact prefix written so far. The
 // kill comes in the middle of a long heading (T written straight from where
 // it lies, many steps in one write) or of the trace (buffer after buffer,
-// from the writer thread).
+// each written by the thread that filled it, as on every disk).
 TEST(RealFaults, KilledInTheMiddleOfARun) {
   SmallDisk disk(std::size_t{384} << 20);
   if (!disk.unavailable.empty()) GTEST_SKIP() << "skipped: no disk of its own can be mounted: " << disk.unavailable;
