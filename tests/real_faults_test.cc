@@ -122,7 +122,7 @@ std::int64_t RoomPastTheEnd(const std::string& path) {
 // report's bytes, or the prefix the disk took, and no room is left past its
 // end. On a full disk the run fails with a full disk's error and the disk
 // is full: no room made ahead kept the report from it.
-TEST(RealFaults, DiskWithRoomReservedAhead) {
+TEST(RealFaults, DiskWithRoomMadeAhead) {
   // Room for two steps of the room made ahead, and less than the report of the long text.
   SmallDisk disk(std::size_t{64} << 20);
   if (!disk.unavailable.empty()) GTEST_SKIP() << "skipped: no disk of its own can be mounted: " << disk.unavailable;
@@ -172,6 +172,7 @@ constexpr std::int64_t RoomStep = std::int64_t{32} << 20;
 // once its output.txt had grown to a given size.
 struct KilledRun {
   bool ended_first = false;  // the run was over before it could be killed
+  bool outlived = false;     // the run went on after the signal, until SIGKILL ended it
   int status = 0;            // as waitpid gives it
   std::int64_t size_at_kill = 0;
 };
@@ -181,10 +182,12 @@ std::int64_t FileSizeOf(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? std::int64_t{info.st_size} : -1;
 }
 
-KilledRun RunAndKill(const std::string& dir, std::int64_t kill_at, int signal) {
+// ignored: the program starts with the signal ignored, as under nohup.
+KilledRun RunAndKill(const std::string& dir, std::int64_t kill_at, int signal, bool ignored) {
   const std::string program = ProgramPath();
   const pid_t child = ::fork();
   if (child == 0) {
+    if (ignored) ::signal(signal, SIG_IGN);
     const int null_device = ::open("/dev/null", O_RDWR);
     if (null_device < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
     ::dup2(null_device, 0);
@@ -209,6 +212,19 @@ KilledRun RunAndKill(const std::string& dir, std::int64_t kill_at, int signal) {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   ::kill(child, signal);
+  if (ignored) {
+    // Outlived: the run wrote on, past the next step and more, after the signal.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (::waitpid(child, &run.status, WNOHANG) == child) return run;
+      if (FileSizeOf(output) >= run.size_at_kill + (std::int64_t{40} << 20)) {
+        run.outlived = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(child, SIGKILL);
+  }
   ::waitpid(child, &run.status, 0);
   return run;
 }
@@ -222,42 +238,48 @@ KilledRun RunAndKill(const std::string& dir, std::int64_t kill_at, int signal) {
 // it lies, many steps in one write) or of the trace (buffer after buffer,
 // each written by the thread that filled it, as on every disk).
 TEST(RealFaults, KilledInTheMiddleOfARun) {
-  SmallDisk disk(std::size_t{384} << 20);
+  SmallDisk disk(std::size_t{256} << 20);
   if (!disk.unavailable.empty()) GTEST_SKIP() << "skipped: no disk of its own can be mounted: " << disk.unavailable;
   const std::string P = "abcab";
-  const std::string long_text = Repeat("abcabxabcabcababcabz", std::size_t{5} << 20);  // 100 MiB: three steps and more
-  const std::string trace_text = Repeat("abcabxabcabcababcabz", 80000);                // a report of some 56 MB
+  // 72 MiB: the heading's one write of T runs across two steps' ends, and
+  // room made for all of it at once would be more than a step past the kill.
+  const std::string long_text = Repeat("abcabxabcabcababcabz", std::size_t{72} << 16);
+  const std::string trace_text = Repeat("abcabxabcabcababcabz", 30000);  // a report of some 21 MB
   const std::string heading = Heading(P, long_text);
   const std::string trace_report = ReferenceOutput(trace_text, P).output;
-  ASSERT_GT(trace_report.size(), std::size_t{48} << 20);
+  ASSERT_GT(trace_report.size(), std::size_t{20} << 20);
   struct Case {
     const char* name;
     const std::string& T;
     const std::string& report;  // what output.txt is a prefix of
     std::int64_t kill_at;       // the size of output.txt that the kill waits for
     int signal;
+    bool ignored = false;  // the run starts with the signal ignored: it goes on, and SIGKILL ends it
   };
   const Case cases[] = {
       {"SIGTERM in the heading", long_text, heading, std::int64_t{40} << 20, SIGTERM},
       {"SIGINT in the heading", long_text, heading, std::int64_t{40} << 20, SIGINT},
       {"SIGKILL in the heading", long_text, heading, std::int64_t{40} << 20, SIGKILL},
-      {"SIGHUP in the trace", trace_text, trace_report, std::int64_t{36} << 20, SIGHUP},
-      {"SIGTERM in the trace", trace_text, trace_report, std::int64_t{36} << 20, SIGTERM},
-      {"SIGKILL in the trace", trace_text, trace_report, std::int64_t{36} << 20, SIGKILL},
+      {"SIGHUP ignored, as under nohup", long_text, heading, std::int64_t{40} << 20, SIGHUP, true},
+      {"SIGHUP in the trace", trace_text, trace_report, std::int64_t{12} << 20, SIGHUP},
+      {"SIGTERM in the trace", trace_text, trace_report, std::int64_t{12} << 20, SIGTERM},
+      {"SIGKILL in the trace", trace_text, trace_report, std::int64_t{12} << 20, SIGKILL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(disk.place.File("input.txt"), c.T + "\r\n" + P + "\r\n");
-    const KilledRun run = RunAndKill(disk.place.path, c.kill_at, c.signal);
+    const KilledRun run = RunAndKill(disk.place.path, c.kill_at, c.signal, c.ignored);
     ASSERT_FALSE(run.ended_first) << "the run ended before the kill, status " << run.status;
-    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal)
+    EXPECT_EQ(run.outlived, c.ignored);
+    const int ended_by = c.ignored ? SIGKILL : c.signal;
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == ended_by)
         << "the run did not end by its signal: status " << run.status;
     const std::string output = ReadFile(disk.place.File("output.txt"));
     EXPECT_GE(output.size(), static_cast<std::size_t>(run.size_at_kill));
     EXPECT_LT(output.size(), c.report.size());
     EXPECT_TRUE(c.report.compare(0, output.size(), output) == 0) << "output.txt is no prefix of the report";
     const std::int64_t past_end = RoomPastTheEnd(disk.place.File("output.txt"));
-    if (c.signal == SIGKILL) {
+    if (ended_by == SIGKILL) {
       EXPECT_LE(past_end, RoomStep + (64 << 10)) << "more than a step of room past the end";
     } else {
       EXPECT_LT(past_end, 64 << 10) << "room left past the end";

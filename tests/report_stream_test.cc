@@ -338,6 +338,16 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
        },
        {"room 0+1024", "trim at 43"},
        {8, 8, 8, 8, 8, 3}},
+      {"a last short write past the room makes none",
+       {},
+       false,
+       [](ReportStream& s) {
+         Buffers(s, 128);
+         WriteBytes(s, "abc", 3);
+         FlushReport(s);
+       },
+       {"room 0+1024"},
+       {}},
       {"a step at a time",
        {},
        false,

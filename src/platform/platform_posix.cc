@@ -8,6 +8,8 @@
 // number. POSIX has no share modes: the advisory "others may read, nobody may
 // write" cannot be enforced here and is not attempted, but for the one case
 // that would destroy data, output.txt being input.txt under another name.
+#include "platform/platform_posix.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,7 +19,6 @@
 #include <cerrno>
 
 #include "platform/platform.h"
-#include "platform/platform_posix.h"
 
 namespace platform {
 namespace {
@@ -151,10 +152,24 @@ constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The ending signal's handler, installed with SA_RESETHAND: the room goes
 // back, then the signal, raised again with its default action now in place,
-// ends the process once the handler returns. output.txt keeps every byte a
-// write put there; a write under way in another thread may add more first.
+// ends the process once the handler returns. A write in another thread may
+// be under way, or about to start, meanwhile: the file's number is first
+// turned to the null device, so that no later write reaches the file, and
+// only then is the file cut to its size. A write already inside the system
+// either ends before the cut, or is cut with it where it has got to, or
+// starts after the cut exactly at the file's end: output.txt is a prefix
+// of the report whichever comes first. Every call here is safe in a signal
+// handler.
 void GiveBackAndEnd(int signal) {
-  if (const int fd = holding_room.load(std::memory_order_relaxed); fd >= 0) Trim(fd);
+  if (const int fd = holding_room.load(std::memory_order_relaxed); fd >= 0) {
+    const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const int null_device = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (kept >= 0 && null_device >= 0 && ::dup2(null_device, fd) >= 0) {
+      Trim(kept);
+    } else {
+      Trim(fd);
+    }
+  }
   ::raise(signal);
 }
 

@@ -22,8 +22,8 @@ constexpr std::size_t PageSize = 4096;
 // and one can be had; else the calling thread, right after filling each.
 bool WritesOnThread(OrderedWriter& w, std::size_t n);
 
-// A buffer of the capacity and the spare bytes past it, on a page of its
-// own; false when the memory cannot be had.
+// Storage for a buffer of the capacity and the spare bytes past it, and
+// for its start on a page of its own; nullptr when it cannot be had.
 void* AllocateBuffer(std::size_t capacity, std::size_t spare) { return std::malloc(capacity + spare + PageSize); }
 
 // Where the buffer starts in its allocation; nullptr for none.
@@ -33,6 +33,7 @@ unsigned char* PageStart(void* storage) {
   return reinterpret_cast<unsigned char*>(start);
 }
 
+// Slot k's buffer, allocated once; false when it cannot be had.
 bool AllocateSlot(OrderedWriter& w, std::size_t k) {
   if (w.storage[k] == nullptr) {
     w.storage[k] = AllocateBuffer(w.capacity, w.spare);
@@ -82,8 +83,8 @@ Refusal WaitFinished(OrderedWriter& w, std::uint64_t count) {
     finished = r.finished;
   }
   Refusal refusal;
-  for (; w.learned < finished; ++w.learned) {
-    const HandedBuffer& h = r.handed[w.learned % Slots];
+  for (; w.counts.learned < finished; ++w.counts.learned) {
+    const HandedBuffer& h = r.handed[w.counts.learned % Slots];
     if (h.error != 0 && refusal.error == 0) refusal = Refusal{h.error, h.site};
   }
   return refusal;
@@ -100,8 +101,7 @@ void StartThread(OrderedWriter& w) {
   }
   std::destroy_at(&w.ring);
   std::construct_at(&w.ring);
-  w.handed = 0;
-  w.learned = 0;
+  w.counts = OrderedWriter::Counts{};
   w.thread = platform::StartThread(WriterThread, &w);
   if (w.thread == nullptr) w.thread_refused = true;
 }
@@ -109,7 +109,7 @@ void StartThread(OrderedWriter& w) {
 // Ends the writer thread once everything handed to it is written.
 Refusal StopThread(OrderedWriter& w) {
   if (w.thread == nullptr) return {};
-  const Refusal refusal = WaitFinished(w, w.handed);
+  const Refusal refusal = WaitFinished(w, w.counts.handed);
   {
     std::lock_guard<std::mutex> held(w.ring.lock);
     w.ring.stopping = true;
@@ -148,8 +148,7 @@ OrderedWriter NewWriter(ReportFile file, std::size_t capacity, std::size_t spare
                        .capacity = capacity,
                        .spare = spare,
                        .storage = {first},
-                       .slot = {PageStart(first)},
-                       .ring = {}};
+                       .slot = {PageStart(first)}};
 }
 
 void EndWriter(OrderedWriter& w) {
@@ -163,16 +162,16 @@ void EndWriter(OrderedWriter& w) {
 Refusal HandOver(OrderedWriter& w, std::size_t n, const void* site) {
   if (!WritesOnThread(w, n)) return Refusal{WriteToFile(w.file, FillingBuffer(w), n), site};
   WriterRing& r = w.ring;
-  r.handed[w.handed % Slots] = HandedBuffer{FillingBuffer(w), n, site};
-  ++w.handed;
+  r.handed[w.counts.handed % Slots] = HandedBuffer{FillingBuffer(w), n, site};
+  ++w.counts.handed;
   {
     std::lock_guard<std::mutex> held(r.lock);
-    r.queued = w.handed;
+    r.queued = w.counts.handed;
   }
   r.queued_more.notify_one();
   w.filling = (w.filling + 1) % Slots;
   // The slot to fill now held the buffer handed over Slots - 1 buffers before this one.
-  return WaitFinished(w, w.handed >= Slots ? w.handed - (Slots - 1) : 0);
+  return WaitFinished(w, w.counts.handed >= Slots ? w.counts.handed - (Slots - 1) : 0);
 }
 
 Refusal WriteThrough(OrderedWriter& w, const unsigned char* bytes, std::size_t n, const void* site) {
@@ -180,7 +179,7 @@ Refusal WriteThrough(OrderedWriter& w, const unsigned char* bytes, std::size_t n
   return Refusal{WriteToFile(w.file, bytes, n), site};
 }
 
-Refusal Settle(OrderedWriter& w) { return w.thread != nullptr ? WaitFinished(w, w.handed) : Refusal{}; }
+Refusal Settle(OrderedWriter& w) { return w.thread != nullptr ? WaitFinished(w, w.counts.handed) : Refusal{}; }
 
 Refusal Drain(OrderedWriter& w) {
   const Refusal refusal = StopThread(w);

@@ -51,13 +51,16 @@ struct HandedBuffer {
 };
 
 // What the writer thread and the calling thread share, built fresh for
-// each thread. Every field is guarded by lock. handed[k % Slots] is stored
-// by the caller before it raises queued past k, and read by the thread after
-// it has seen queued past k; its error is stored by the thread before it
-// raises finished past k, and read by the caller after it has seen that:
-// the lock orders each pair. A thread that waits does so on its condition
-// variable, under the lock, for a change that the other makes under the
-// lock before it notifies: no wake-up can be lost.
+// each thread. queued, finished and stopping are guarded by lock. The
+// entries of handed are not, and need not be: handed[k % Slots] is stored by
+// the caller before it raises queued past k, and read by the thread only
+// after it has seen queued past k; its error is stored by the thread before
+// it raises finished past k, and read by the caller only after it has seen
+// that; the caller stores to it again only after finished has passed k. The
+// lock, taken on both sides of each step, orders each pair. A thread that
+// waits does so on its condition variable, under the lock, for a change
+// that the other makes under the lock before it notifies: no wake-up can be
+// lost.
 struct WriterRing {
   std::mutex lock;
   std::condition_variable queued_more;    // the writer thread waits here for buffers or the stop
@@ -68,10 +71,12 @@ struct WriterRing {
   HandedBuffer handed[Slots];
 };
 
-// The writer's state, built fresh by OpenWriter.
+// The writer's state, built fresh by NewWriter.
 struct OrderedWriter {
   // Written to by whoever writes: the calling thread while no writer thread
-  // runs, the writer thread while it does.
+  // runs, the writer thread while it does; and the calling thread again
+  // once it has settled every buffer handed over (WriteThrough), while the
+  // thread waits for the next.
   ReportFileState file;
 
   // The calling thread's.
@@ -79,13 +84,15 @@ struct OrderedWriter {
   std::size_t spare = 0;      // bytes each buffer has past its capacity
   void* storage[Slots] = {};  // the buffers' allocations: the first one's, and the ring's once a thread runs
   unsigned char* slot[Slots] = {};
-  std::size_t filling = 0;    // the slot being filled
-  std::uint64_t handed = 0;   // buffers queued for the present thread
-  std::uint64_t learned = 0;  // of them, those whose outcome the caller has taken
+  std::size_t filling = 0;  // the slot being filled
+  struct Counts {
+    std::uint64_t handed = 0;   // buffers queued for the present thread
+    std::uint64_t learned = 0;  // of them, those whose outcome the caller has taken
+  } counts = {};                // built fresh, with the ring, for each thread
   platform::Thread* thread = nullptr;
   bool thread_refused = false;  // no thread pays, or none, or no memory for its ring, could be had
 
-  WriterRing ring;
+  WriterRing ring = {};
 };
 
 // A writer on the file, with one buffer of capacity bytes (at least 1) and
