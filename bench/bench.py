@@ -105,9 +105,10 @@ class Times:
         return self.user + self.system
 
 
-def timed(argv, cwd, stdout_path=None):
-    """The times of one run, the opening of its output file included."""
-    argv = PIN + argv
+def timed(argv, cwd, stdout_path=None, pin=None):
+    """The times of one run, the opening of its output file included, on the
+    CPUs of pin (a taskset list) when given, else on those of --cpu."""
+    argv = (["taskset", "-c", pin] if pin is not None else PIN) + argv
     out = open(stdout_path, "wb") if stdout_path is not None else subprocess.DEVNULL
     try:
         start = time.perf_counter()
@@ -177,13 +178,41 @@ def ms(seconds):
     return f"{seconds * 1e3:9.1f}"
 
 
-def bench_texts(program, cwd, sizes, rounds, settle, baseline=None):
+def build_floor(cwd):
+    """bench/floor.cc compiled into cwd: the floor of the trace's writes."""
+    floor = os.path.join(cwd, "floor")
+    compiler = os.environ.get("CXX", "c++")
+    subprocess.check_call([compiler, "-O2", "-std=c++20", "-o", floor, os.path.join(HERE, "floor.cc")])
+    return floor
+
+
+def side_by_side_all(contenders, cwd, rounds, settle, pin):
+    """Runs the contenders (name, argv, stdout file or None, files to remove
+    first) in turn, rounds times over; returns their lists of Times."""
+    runs = {name: [] for name, _, _, _ in contenders}
+    for _ in range(rounds):
+        for name, argv, stdout_path, stale in contenders:
+            remove(*stale)
+            settle()
+            runs[name].append(timed(argv, cwd, stdout_path, pin))
+    return runs
+
+
+def bench_texts(program, cwd, sizes, rounds, settle, placements, on_disk, nothread=None, baseline=None):
     print(f"Trace: pattern {PATTERN.decode()}, text over {FILLER.decode()} with planted and overlapping occurrences")
-    print("Times in ms: wall median and fastest, then user and system CPU medians (all threads);"
-          " ratios program / cat of the wall medians and of the fastest runs")
-    print(f"{'T MiB':>5} {'report MB':>9} | {'prog med':>8} {'min':>7} {'user':>6} {'sys':>6} |"
-          f" {'cat med':>8} {'min':>7} {'user':>6} {'sys':>6} | {'ratio med':>9} {'min':>6} |"
-          f" {'MB/s':>5} {'ns/byte':>7} | {'RSS-input MiB':>13}")
+    print("Per text size and placement, in turn each round: the program, cat of its report, the nothread build,"
+          " the floor (the same bytes from three cache-hot 256 KiB buffers, whole aligned writes"
+          + (", the same reservation" if on_disk else "") + ")" + (", the baseline" if baseline else "") + ".")
+    print("Times in ms: wall median (fastest), user + system CPU medians; ratios of the wall medians;"
+          " RSS: peak RSS minus the size of input.txt, MiB")
+    floor = build_floor(cwd)
+    output = os.path.join(cwd, "output.txt")
+    copy = os.path.join(cwd, "copy.txt")
+    names = ["program", "cat"] + (["nothread"] if nothread else []) + ["floor"] + (["baseline"] if baseline else [])
+    header = f"{'T MiB':>5} {'cores':>8} |" + "".join(f" {n:>19} |" for n in names)
+    header += f" {'/cat':>5} {'/floor':>6}" + (f" {'/nothr':>6}" if nothread else "") + (f" {'/base':>5}" if baseline else "")
+    header += f" | {'MB/s':>5} {'ns/B':>5} | {'RSS':>4}" + (f" {'RSS nt':>6}" if nothread else "")
+    print(header)
     for size in sizes:
         text = make_text(size * MiB, seed=size)
         data = text + b"\r\n" + PATTERN + b"\r\n"
@@ -193,21 +222,38 @@ def bench_texts(program, cwd, sizes, rounds, settle, baseline=None):
         del text
         warm_up(program, cwd)
         rss = peak_rss_kib(program, cwd) * 1024 - len(data)
-        report_bytes = os.path.getsize(os.path.join(cwd, "output.txt"))
-        runs = side_by_side(program, cwd, rounds, settle, baseline)
-        prog, cat = runs["program"], runs["cat"]
-        pm, pn, cm, cn = median(prog), fastest(prog), median(cat), fastest(cat)
-        print(f"{size:5d} {report_bytes / 1e6:9.1f} | {pm * 1e3:8.1f} {pn * 1e3:7.1f} {median(prog, 'user') * 1e3:6.0f}"
-              f" {median(prog, 'system') * 1e3:6.0f} | {cm * 1e3:8.1f} {cn * 1e3:7.1f} {median(cat, 'user') * 1e3:6.0f}"
-              f" {median(cat, 'system') * 1e3:6.0f} | {pm / cm:9.3f} {pn / cn:6.3f} |"
-              f" {report_bytes / pm / 1e6:5.0f} {pm / (size * MiB) * 1e9:7.2f} | {rss / MiB:13.2f}")
-        if baseline is not None:
-            base = runs["baseline"]
-            print(f"{'':5} {'baseline':>9} | {median(base) * 1e3:8.1f} {fastest(base) * 1e3:7.1f}"
-                  f" {median(base, 'user') * 1e3:6.0f} {median(base, 'system') * 1e3:6.0f} |"
-                  f" CPU program / baseline {median(prog, 'cpu') / median(base, 'cpu'):.3f},"
-                  f" wall {pm / median(base):.3f}, baseline / cat {median(base) / cm:.3f}")
-        remove(os.path.join(cwd, "output.txt"), input_path)
+        rss_nothread = peak_rss_kib(nothread, cwd) * 1024 - len(data) if nothread else None
+        report_bytes = os.path.getsize(output)
+        floor_output = os.path.join(cwd, "floor.txt")
+        floor_argv = [floor] + (["--reserve"] if on_disk else []) + ["floor.txt", str(report_bytes)]
+        # Each run starts with no other output than the report that cat
+        # copies: a third copy of a 2 GB report would crowd memory.
+        every = [output, copy, floor_output]
+        contenders = [("program", [program], None, every),
+                      ("cat", ["cat", "output.txt"], copy, [copy, floor_output])]
+        if nothread:
+            contenders.append(("nothread", [nothread], None, every))
+        contenders.append(("floor", floor_argv, None, every))
+        if baseline:
+            contenders.append(("baseline", [baseline], None, every))
+        for label, pin in placements:
+            runs = side_by_side_all(contenders, cwd, rounds, settle, pin)
+            pm = median(runs["program"])
+            row = f"{size:5d} {label:>8} |"
+            for n in names:
+                r = runs[n]
+                row += f" {median(r) * 1e3:7.1f} ({fastest(r) * 1e3:6.1f}) {median(r, 'cpu') * 1e3:4.0f} |"
+            row += f" {pm / median(runs['cat']):5.2f} {pm / median(runs['floor']):6.2f}"
+            if nothread:
+                row += f" {pm / median(runs['nothread']):6.2f}"
+            if baseline:
+                row += f" {pm / median(runs['baseline']):5.2f}"
+            row += f" | {report_bytes / pm / 1e6:5.0f} {pm / (size * MiB) * 1e9:5.1f} | {rss / MiB:4.1f}"
+            if nothread:
+                row += f" {rss_nothread / MiB:6.1f}"
+            print(row, flush=True)
+            remove(copy, floor_output)
+        remove(output, input_path)
         settle()
 
 
@@ -276,7 +322,15 @@ def main():
     parser.add_argument("--baseline", default=None,
                         help="another fsm-explain (an earlier build) run in turn with the program and cat on the"
                              " texts, for the CPU cost of the one against the other")
-    parser.add_argument("--sizes", default="1,4,16,64", help="text sizes in MiB")
+    parser.add_argument("--nothread", default=os.path.join(ROOT, "build-nothread", "fsm-explain"),
+                        help="the build without a writer thread (the nothread preset's), run in turn with the"
+                             " program on the texts; 'none' leaves it out")
+    parser.add_argument("--sizes", default="16,64", help="text sizes in MiB")
+    parser.add_argument("--placements", default="all,two,one",
+                        help="on which CPUs the texts run: all (those of --cpu, else every one), two (--two-cores),"
+                             " one (--one-core), comma-separated")
+    parser.add_argument("--two-cores", default="0,1", help="the CPUs of the two-core placement (default 0,1)")
+    parser.add_argument("--one-core", default="0", help="the CPU of the one-core placement (default 0)")
     parser.add_argument("--rounds", type=int, default=5, help="timed runs of each of the two, per size")
     parser.add_argument("--construction-rounds", type=int, default=30)
     parser.add_argument("--startup-rounds", type=int, default=200)
@@ -297,12 +351,21 @@ def main():
     if baseline is not None and not os.access(baseline, os.X_OK):
         sys.exit(f"no baseline program at {baseline}")
     sizes = [int(s) for s in args.sizes.split(",") if s]
+    nothread = None
+    if args.nothread != "none":
+        nothread = os.path.abspath(args.nothread)
+        if not os.access(nothread, os.X_OK):
+            sys.exit(f"no nothread build at {nothread}: build it (cmake --preset nothread && cmake --build"
+                     " build-nothread -j), or give --nothread none")
+    known = {"all": ("all", args.cpu), "two": (args.two_cores, args.two_cores), "one": (args.one_core, args.one_core)}
+    placements = [known[p] for p in args.placements.split(",") if p]
     if args.cpu is not None:
         PIN[:] = ["taskset", "-c", args.cpu]
     places = {"shm": ["/dev/shm"], "disk": [args.disk_dir], "both": ["/dev/shm", args.disk_dir]}[args.fs]
 
     print(f"{time.strftime('%Y-%m-%d %H:%M %Z')}, nproc {os.cpu_count()}, program {program}"
           + (f", baseline {baseline}" if baseline else "")
+          + (f", nothread {nothread}" if nothread else "")
           + (f", pinned to CPUs {args.cpu}" if args.cpu is not None else ""))
     for place in places:
         cwd = os.path.join(place, f"fsm-bench-{os.getpid()}")
@@ -315,7 +378,7 @@ def main():
               (", sync before each timed run" if on_disk and not args.no_sync else ""))
         try:
             if not args.skip_texts:
-                bench_texts(program, cwd, sizes, args.rounds, settle, baseline)
+                bench_texts(program, cwd, sizes, args.rounds, settle, placements, on_disk, nothread, baseline)
             if not args.skip_construction:
                 bench_construction(program, cwd, args.construction_rounds, settle)
             if not args.skip_startup:

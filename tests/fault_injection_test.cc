@@ -41,6 +41,7 @@ struct SeamState {
   int error = 0;                   // the error code of a refused write
   std::size_t most_per_write = 0;  // a write takes at most this many bytes; 0 for all
   bool slow_refusal = false;       // a refused write takes a while before it fails
+  bool writer_thread = true;       // the stream may write from a thread of its own
   int calls = 0;
   bool failed = false;
   int calls_after_failure = 0;
@@ -114,6 +115,7 @@ RunOutcome RunThroughSeam(const SeamState& plan) {
   ResetRun();
   Seam = plan;
   Report.calls = &FaultyCalls;
+  Report.writer_thread = plan.writer_thread ? WriterThread::WhereOneCanBeHad : WriterThread::Never;
   RunOutcome outcome;
   try {
     Run();
@@ -181,74 +183,80 @@ const ErrorCase Errors[] = {{ENOSPC, "I/O error 28"}, {EIO, "I/O error 5"}};
 
 TEST(FaultInjection, EveryWriteFailsInTurn) {
   int faults_tried = 0;
-  for (const Sample& sample : Samples()) {
-    SCOPED_TRACE(sample.name);
-    InputDirectory where(InputOf(sample));
+  // Both ways to the file: the writer thread, and the calling thread that
+  // writes each buffer itself, as it does on a disk.
+  for (const bool writer_thread : {true, false}) {
+    for (const Sample& sample : Samples()) {
+      SCOPED_TRACE(sample.name);
+      SCOPED_TRACE(writer_thread ? "a writer thread where one can be had" : "the calling thread alone");
+      InputDirectory where(InputOf(sample));
 
-    // The report as written when nothing fails, and the writes it takes.
-    SeamState clean;
-    clean.most_per_write = sample.most_per_write;
-    RunOutcome good = RunThroughSeam(clean);
-    ASSERT_FALSE(good.failed) << good.failure.class_name << ": " << good.failure.message;
-    ASSERT_EQ(good.output, ReferenceOutput(sample.T, sample.P).output);
-    const int writes = Seam.calls;
-    if (sample.last_fault == 0 && sample.most_per_write == 0 && good.output.size() < (std::size_t{1} << 18)) {
-      ASSERT_EQ(writes, 1) << "a report smaller than the buffer is written by the final flush alone";
-    } else {
-      ASSERT_GE(writes, 3) << "the sample should take several writes";
-    }
-    const int last = sample.last_fault == 0 ? writes : sample.last_fault;
+      // The report as written when nothing fails, and the writes it takes.
+      SeamState clean;
+      clean.most_per_write = sample.most_per_write;
+      clean.writer_thread = writer_thread;
+      RunOutcome good = RunThroughSeam(clean);
+      ASSERT_FALSE(good.failed) << good.failure.class_name << ": " << good.failure.message;
+      ASSERT_EQ(good.output, ReferenceOutput(sample.T, sample.P).output);
+      const int writes = Seam.calls;
+      if (sample.last_fault == 0 && sample.most_per_write == 0 && good.output.size() < (std::size_t{1} << 18)) {
+        ASSERT_EQ(writes, 1) << "a report smaller than the buffer is written by the final flush alone";
+      } else {
+        ASSERT_GE(writes, 3) << "the sample should take several writes";
+      }
+      const int last = sample.last_fault == 0 ? writes : sample.last_fault;
 
-    for (int k = 1; k <= last; ++k) {
-      for (Fault fault : {Fault::Refused, Fault::PartThenRefused}) {
-        for (const ErrorCase& error : Errors) {
-          SCOPED_TRACE(::testing::Message()
-                       << "write " << k << " of " << writes << ", "
-                       << (fault == Fault::Refused ? "refused" : "part taken, then refused") << ", " << error.message);
+      for (int k = 1; k <= last; ++k) {
+        for (Fault fault : {Fault::Refused, Fault::PartThenRefused}) {
+          for (const ErrorCase& error : Errors) {
+            SCOPED_TRACE(::testing::Message() << "write " << k << " of " << writes << ", "
+                                              << (fault == Fault::Refused ? "refused" : "part taken, then refused")
+                                              << ", " << error.message);
+            SeamState plan = clean;
+            plan.fault = fault;
+            plan.fault_at = k;
+            plan.error = error.error;
+            RunOutcome run = RunThroughSeam(plan);
+            ++faults_tried;
+            ASSERT_TRUE(run.failed);
+            EXPECT_STREQ(run.failure.class_name, "EInOutError");
+            EXPECT_STREQ(run.failure.message, error.message);
+            EXPECT_EQ(Seam.calls_after_failure, 0) << "a write after the failure";
+            ASSERT_EQ(run.output.size(), Seam.accepted);
+            EXPECT_TRUE(good.output.compare(0, run.output.size(), run.output) == 0)
+                << "output.txt is not a prefix of the good report";
+            if (fault == Fault::PartThenRefused) {
+              EXPECT_GT(Seam.accepted, 0u);
+            }
+          }
+        }
+
+        // A write that takes nothing without an error fails the same way, as EIO.
+        {
+          SCOPED_TRACE(::testing::Message() << "write " << k << " takes nothing");
           SeamState plan = clean;
-          plan.fault = fault;
+          plan.fault = Fault::NoProgress;
           plan.fault_at = k;
-          plan.error = error.error;
           RunOutcome run = RunThroughSeam(plan);
           ++faults_tried;
           ASSERT_TRUE(run.failed);
           EXPECT_STREQ(run.failure.class_name, "EInOutError");
-          EXPECT_STREQ(run.failure.message, error.message);
-          EXPECT_EQ(Seam.calls_after_failure, 0) << "a write after the failure";
-          ASSERT_EQ(run.output.size(), Seam.accepted);
-          EXPECT_TRUE(good.output.compare(0, run.output.size(), run.output) == 0)
-              << "output.txt is not a prefix of the good report";
-          if (fault == Fault::PartThenRefused) {
-            EXPECT_GT(Seam.accepted, 0u);
-          }
+          EXPECT_STREQ(run.failure.message, "I/O error 5");
+          EXPECT_EQ(Seam.calls_after_failure, 0);
+          EXPECT_EQ(run.output, good.output.substr(0, Seam.accepted));
         }
-      }
 
-      // A write that takes nothing without an error fails the same way, as EIO.
-      {
-        SCOPED_TRACE(::testing::Message() << "write " << k << " takes nothing");
-        SeamState plan = clean;
-        plan.fault = Fault::NoProgress;
-        plan.fault_at = k;
-        RunOutcome run = RunThroughSeam(plan);
-        ++faults_tried;
-        ASSERT_TRUE(run.failed);
-        EXPECT_STREQ(run.failure.class_name, "EInOutError");
-        EXPECT_STREQ(run.failure.message, "I/O error 5");
-        EXPECT_EQ(Seam.calls_after_failure, 0);
-        EXPECT_EQ(run.output, good.output.substr(0, Seam.accepted));
-      }
-
-      // An interrupted write is no failure: the stream writes again.
-      {
-        SCOPED_TRACE(::testing::Message() << "write " << k << " interrupted");
-        SeamState plan = clean;
-        plan.fault = Fault::Interrupted;
-        plan.fault_at = k;
-        RunOutcome run = RunThroughSeam(plan);
-        ++faults_tried;
-        EXPECT_FALSE(run.failed) << run.failure.class_name << ": " << run.failure.message;
-        EXPECT_TRUE(run.output == good.output) << "the interrupted run's report differs";
+        // An interrupted write is no failure: the stream writes again.
+        {
+          SCOPED_TRACE(::testing::Message() << "write " << k << " interrupted");
+          SeamState plan = clean;
+          plan.fault = Fault::Interrupted;
+          plan.fault_at = k;
+          RunOutcome run = RunThroughSeam(plan);
+          ++faults_tried;
+          EXPECT_FALSE(run.failed) << run.failure.class_name << ": " << run.failure.message;
+          EXPECT_TRUE(run.output == good.output) << "the interrupted run's report differs";
+        }
       }
     }
   }
@@ -353,6 +361,7 @@ TEST(FaultInjection, RefusedWriteBeforeAByteZeroInTCounts) {
   Seam.fault_at = k;
   Seam.error = ENOSPC;
   Report.calls = &FaultyCalls;
+  Report.writer_thread = WriterThread::WhereOneCanBeHad;
   try {
     Run();
   } catch (const RunFailure& failure) {

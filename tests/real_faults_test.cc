@@ -4,9 +4,11 @@
 // standard error, and output.txt as the failure leaves it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
 #include "support/program.h"
 #include "support/reference.h"
 
@@ -233,7 +236,7 @@ KilledRun RunAndKill(const std::string& dir, std::int64_t kill_at, int signal, b
 // the end. Either way output.txt keeps the exact prefix written so far. The
 // kill comes in the middle of a long heading (T written straight from where
 // it lies, many steps in one write) or of the trace (buffer after buffer,
-// from the writer thread).
+// each written by the thread that filled it, as on every disk).
 TEST(RealFaults, KilledInTheMiddleOfARun) {
   SmallDisk disk(std::size_t{256} << 20);
   if (!disk.unavailable.empty()) GTEST_SKIP() << "skipped: no disk of its own can be mounted: " << disk.unavailable;
@@ -284,6 +287,30 @@ TEST(RealFaults, KilledInTheMiddleOfARun) {
     std::filesystem::remove(disk.place.File("output.txt"));
     std::filesystem::remove(disk.place.File("input.txt"));
   }
+}
+
+// Whether the system keeps a file in memory decides which thread writes the
+// report and whether room is made ahead of it: a file on a disk is not held
+// in memory; one on tmpfs is, and no room is made for it there, which would
+// take that memory at once.
+TEST(RealFaults, FilesHeldInMemory) {
+  SmallDisk disk(std::size_t{16} << 20);
+  if (disk.unavailable.empty()) {
+    const int fd = ::open(disk.place.File("plain").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(platform::HeldInMemory(fd)) << "a file on ext4";
+    ::close(fd);
+  }
+  struct statfs shm;
+  if (::statfs("/dev/shm", &shm) != 0 || shm.f_type != TMPFS_MAGIC) GTEST_SKIP() << "no tmpfs on /dev/shm";
+  std::string name = "/dev/shm/fsm-explain-test-XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(platform::HeldInMemory(fd)) << "a file on tmpfs";
+  EXPECT_EQ(platform::Preallocate(fd, 0, std::int64_t{1} << 20), platform::Preallocation::Unsupported);
+  EXPECT_EQ(RoomPastTheEnd(name), 0) << "room made on tmpfs";
+  ::close(fd);
+  ::unlink(name.c_str());
 }
 
 // Names that cannot be opened as the files they should be (a missing

@@ -431,5 +431,26 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
   }
 }
 
+// A writer thread only where the system's copy is the long part of a write
+// and processors are left for the rest besides the two threads; elsewhere
+// the calling thread writes what it has just filled.
+TEST(ReportStream, WriterThreadOnlyWhereItPays) {
+  struct Case {
+    const char* name;
+    bool held_in_memory;
+    int processors;
+    bool pays;
+  };
+  const Case cases[] = {
+      {"in memory, one processor", true, 1, false},     {"in memory, three processors", true, 3, false},
+      {"in memory, four processors", true, 4, true},    {"in memory, many processors", true, 64, true},
+      {"on a disk, many processors", false, 64, false},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(WriterThreadPays(row.held_in_memory, row.processors), row.pays);
+  }
+}
+
 }  // namespace
 }  // namespace fsm::testing

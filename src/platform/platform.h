@@ -102,6 +102,14 @@ Preallocation Preallocate(FileHandle file, std::int64_t offset, std::int64_t len
 // made, no signal gives anything back.
 void TrimPreallocation(FileHandle file);
 
+// True where the file system keeps the file's bytes in memory (tmpfs,
+// ramfs): there a write costs the system a copy and a page of memory for
+// every page of the file, far more than its bytes cost to format.
+bool HeldInMemory(FileHandle file);
+
+// How many processors the process may run on; at least 1.
+int UsableProcessors();
+
 // A thread of the program's own beside the one that runs main.
 struct Thread;
 

@@ -50,4 +50,9 @@ std::uintptr_t ImageBase() { return CodeSectionStart(); }
 // The module's files live in memory.
 Preallocation Preallocate(FileHandle, std::int64_t, std::int64_t) { return Preallocation::Unsupported; }
 
+// Emscripten's file system is the module's memory, and the module has one thread.
+bool HeldInMemory(FileHandle) { return true; }
+
+int UsableProcessors() { return 1; }
+
 }  // namespace platform

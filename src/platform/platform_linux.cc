@@ -4,6 +4,7 @@
 // and the room preallocated ahead on the disk, with fallocate.
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sched.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -37,12 +38,15 @@ std::size_t ExecutableName(char* name, std::size_t capacity) {
 
 std::uintptr_t ImageBase() { return reinterpret_cast<std::uintptr_t>(&__ehdr_start); }
 
+bool HeldInMemory(FileHandle file) {
+  struct statfs where;
+  return ::fstatfs(static_cast<int>(file), &where) == 0 && (where.f_type == TMPFS_MAGIC || where.f_type == RAMFS_MAGIC);
+}
+
 Preallocation Preallocate(FileHandle file, std::int64_t offset, std::int64_t length) {
   const int fd = static_cast<int>(file);
   // tmpfs and ramfs would take the room from memory at once.
-  struct statfs where;
-  if (::fstatfs(fd, &where) != 0 || where.f_type == TMPFS_MAGIC || where.f_type == RAMFS_MAGIC)
-    return Preallocation::Unsupported;
+  if (HeldInMemory(file)) return Preallocation::Unsupported;
   int done;
   do {
     done = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length);
@@ -52,6 +56,13 @@ Preallocation Preallocate(FileHandle file, std::int64_t offset, std::int64_t len
     return Preallocation::Made;
   }
   return errno == ENOSPC || errno == EDQUOT ? Preallocation::NoSpace : Preallocation::Unsupported;
+}
+
+int UsableProcessors() {
+  cpu_set_t usable;
+  if (::sched_getaffinity(0, sizeof usable, &usable) != 0) return 1;
+  const int count = CPU_COUNT(&usable);
+  return count > 0 ? count : 1;
 }
 
 }  // namespace platform

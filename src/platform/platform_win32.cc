@@ -90,6 +90,17 @@ Preallocation Preallocate(FileHandle file, std::int64_t offset, std::int64_t len
   return ::GetLastError() == ERROR_DISK_FULL ? Preallocation::NoSpace : Preallocation::Unsupported;
 }
 
+// Windows has no file system in memory of its own.
+bool HeldInMemory(FileHandle) { return false; }
+
+int UsableProcessors() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system)) return 1;
+  const int count = __builtin_popcountll(static_cast<unsigned long long>(process));
+  return count > 0 ? count : 1;
+}
+
 void TrimPreallocation(FileHandle file) {
   FILE_ALLOCATION_INFO room;
   if (!::GetFileSizeEx(ToHandle(file), &room.AllocationSize)) return;

@@ -18,7 +18,8 @@ constexpr std::size_t PageSize = 4096;
 
 // Where the buffers go: a thread of the report's own writes them, from the
 // first whole buffer after the file's first buffers on (a smaller report
-// never starts one), where one can be had; else the calling thread.
+// never starts one), where the file's writer_thread lets one, one pays,
+// and one can be had; else the calling thread, right after filling each.
 bool WritesOnThread(OrderedWriter& w, std::size_t n);
 
 // Storage for a buffer of the capacity and the spare bytes past it, and
@@ -121,12 +122,25 @@ Refusal StopThread(OrderedWriter& w) {
 
 bool WritesOnThread(OrderedWriter& w, std::size_t n) {
   if (w.thread != nullptr) return true;
-  if (w.thread_refused || !w.file.file.writer_thread || n < w.capacity || !PastFirstBuffers(w.file)) return false;
+  const ReportFile& file = w.file.file;
+  if (w.thread_refused || file.writer_thread == WriterThread::Never || n < w.capacity || !PastFirstBuffers(w.file))
+    return false;
+  // Asked here, once, so that a short report never asks.
+  if (file.writer_thread == WriterThread::WherePays && !WriterThreadPays(file.handle)) {
+    w.thread_refused = true;
+    return false;
+  }
   StartThread(w);
   return w.thread != nullptr;
 }
 
 }  // namespace
+
+bool WriterThreadPays(bool held_in_memory, int usable_processors) { return held_in_memory && usable_processors >= 4; }
+
+bool WriterThreadPays(platform::FileHandle file) {
+  return WriterThreadPays(platform::HeldInMemory(file), platform::UsableProcessors());
+}
 
 OrderedWriter NewWriter(ReportFile file, std::size_t capacity, std::size_t spare) {
   void* first = AllocateBuffer(capacity, spare);

@@ -21,6 +21,17 @@
 
 namespace fsm {
 
+// Whether a writer thread pays for a report on a file: only where the file
+// is held in memory, so that the system's copy is the long part of every
+// write, and the process may run on four processors or more, so that one is
+// left for the rest of the system besides the two threads. Elsewhere the
+// calling thread writes each buffer right after filling it, while its bytes
+// are in that processor's cache: a copy from another processor's cache
+// costs the system more than formatting while writing saves, on a disk by
+// far, and on up to three processors in memory too.
+bool WriterThreadPays(bool held_in_memory, int usable_processors);
+bool WriterThreadPays(platform::FileHandle file);
+
 // Buffers in the ring: one being filled while the writer thread has the others.
 inline constexpr std::size_t Slots = 3;
 
@@ -79,7 +90,7 @@ struct OrderedWriter {
     std::uint64_t learned = 0;  // of them, those whose outcome the caller has taken
   } counts = {};                // built fresh, with the ring, for each thread
   platform::Thread* thread = nullptr;
-  bool thread_refused = false;  // no thread, or no memory for its ring, could be had
+  bool thread_refused = false;  // no thread pays, or none, or no memory for its ring, could be had
 
   WriterRing ring = {};
 };

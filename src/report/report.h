@@ -40,6 +40,9 @@ struct ReportStream {
   // How the file is reached: the system's calls, unless a test puts its
   // stand-in here before the stream is opened on a handle.
   const FileCalls* calls = &SystemFileCalls;
+  // Which thread writes: where one pays, unless a test puts its choice here
+  // as it puts its calls.
+  WriterThread writer_thread = WriterThread::WherePays;
   // The sticky error, set once, by the stream alone: the code of the first
   // refused write it has learnt of (0 while none is), and the code offset of
   // the call that handed the refused bytes over.

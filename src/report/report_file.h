@@ -40,13 +40,18 @@ struct FileCalls {
 
 inline constexpr FileCalls SystemFileCalls = {platform::WriteSome, platform::Preallocate, platform::TrimPreallocation};
 
+// Which thread makes a report file's writes.
+enum class WriterThread {
+  WherePays,         // a thread of the report's own where one pays (the ordered writer's WriterThreadPays)
+  WhereOneCanBeHad,  // a thread of the report's own wherever the system gives one
+  Never,             // the calling thread, where it hands the bytes over
+};
+
 // An open file for the report, and how it is written.
 struct ReportFile {
   platform::FileHandle handle = platform::NoFile;
   const FileCalls* calls = &SystemFileCalls;
-  // False: every write is made by the calling thread, where it hands the
-  // bytes over, and never by a thread of the report's own.
-  bool writer_thread = true;
+  WriterThread writer_thread = WriterThread::WherePays;
 };
 
 // The buffers written before any room is made.

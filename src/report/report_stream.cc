@@ -134,7 +134,7 @@ void EndStream(ReportStream& s) {
 void OpenReport(ReportStream& s, ReportFile file, std::size_t capacity) {
   if (capacity == 0) capacity = 1;
   EndStream(s);
-  s = ReportStream{.file = file.handle, .calls = file.calls};
+  s = ReportStream{.file = file.handle, .calls = file.calls, .writer_thread = file.writer_thread};
   // Storage of the C library's, as for the buffers themselves.
   void* storage = std::malloc(sizeof(ReportBuffer));
   if (storage == nullptr) RaiseOutOfMemory();
@@ -149,7 +149,7 @@ void OpenReport(ReportStream& s, ReportFile file, std::size_t capacity) {
 }
 
 void OpenReport(ReportStream& s, platform::FileHandle file, std::size_t capacity) {
-  OpenReport(s, ReportFile{.handle = file, .calls = s.calls}, capacity);
+  OpenReport(s, ReportFile{.handle = file, .calls = s.calls, .writer_thread = s.writer_thread}, capacity);
 }
 
 void ResetReport(ReportStream& s) {

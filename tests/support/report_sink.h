@@ -106,7 +106,11 @@ struct ReportCapture {
                          ReportStream& stream = Report)
       : s(stream) {
     Fake = FakeFile{};
-    OpenReport(s, ReportFile{.handle = 1000, .calls = &FakeCalls, .writer_thread = writer_thread}, capacity);
+    OpenReport(s,
+               ReportFile{.handle = 1000,
+                          .calls = &FakeCalls,
+                          .writer_thread = writer_thread ? WriterThread::WhereOneCanBeHad : WriterThread::Never},
+               capacity);
   }
   ~ReportCapture() {
     if (&s == &Report) {
