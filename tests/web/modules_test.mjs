@@ -212,16 +212,19 @@ test('diagram: bytes that join the same two states share one label', () => {
     { from: 0, to: 1, bytes: [0x61, 0x20] },
     { from: 1, to: 1, bytes: [0x20] },
   ]);
-  assert.match(drawDiagram(table), /data-from="0" data-to="1" data-bytes="97 32">.*>a, ␣<\/text>/s);
+  assert.match(drawDiagram(table), /data-from="0" data-to="1" data-bytes="97 32">.*>a, SP<\/text>/s);
 });
 
 test('diagram: bytes are shown so that every one can be seen', () => {
   const rows = [
     ['less-than sign, escaped in the SVG', 0x3c, '<'],
-    ['space', 0x20, '␣'],
-    ['tab', 0x09, '␉'],
+    ['space', 0x20, 'SP'],
+    ['tab', 0x09, 'TAB'],
+    ['control byte, in the report\'s own notation', 0x01, '\\x01'],
+    ['delete', 0x7f, '\\x7F'],
+    ['no-break space, which no font shows', 0xa0, '\\xA0'],
     ['Cyrillic letter', 0xe0, 'а'],
-    ['byte that Windows-1251 leaves unassigned', 0x98, '0x98'],
+    ['byte that Windows-1251 leaves unassigned', 0x98, '\\x98'],
   ];
   for (const [name, byte, label] of rows) assert.equal(byteLabel(byte), label, name);
   const svg = drawDiagram({ m: 1, rows: [{ byte: 0x3c, cells: [1, 0] }] });
