@@ -1,0 +1,75 @@
+// Why f[q, c] = k, as the report's description says it: the longest suffix
+// of the string P[0..q]c that is a prefix of P. The derivation lays out the
+// q + 1 bytes of P[0..q]c and, under its last k bytes, the prefix P[0..k],
+// marking the bytes that agree. The k is the report's own cell: nothing here
+// works a transition out, it only shows the one the report gives.
+
+import { byteLabel } from './diagram.js';
+import { readTraceLine } from './report.js';
+
+// The report's cell f[q, byte]; a byte outside the pattern's alphabet has no
+// row and leads to 0.
+export function cellOf(table, q, byte) {
+  const row = table.rows.find((r) => r.byte === byte);
+  return row === undefined ? 0 : row.cells[q];
+}
+
+// A byte as the sentences quote it, as the report's trace does: 'a'.
+export function quotedByte(byte) {
+  return `'${byteLabel(byte)}'`;
+}
+
+// The derivation of the cell f[q, byte] of a report with a grid:
+//   q, byte, k: the cell and the report's value of it;
+//   columns: one for each byte of P[0..q]c, { byte, label, under, matched },
+//     where under is the byte of P[0..k] aligned below it (null before the
+//     prefix starts) and matched says whether the two agree;
+//   offset: the column P[0..k] starts under;
+//   sentence: { key, values } for the texts below.
+export function deriveCell(report, q, byte) {
+  const { pattern, table } = report;
+  const k = cellOf(table, q, byte);
+  const string = [...pattern.subarray(0, q), byte];
+  const offset = string.length - k;
+  const columns = string.map((b, i) => {
+    const under = i < offset ? null : pattern[i - offset];
+    return { byte: b, label: byteLabel(b), under, matched: under === b };
+  });
+  const values = { q, c: quotedByte(byte), k, m: report.m };
+  return { q, byte, k, offset, columns, sentence: { key: k === 0 ? 'why.none' : 'why.found', values } };
+}
+
+// The derivation of the cell that trace step n (from 1) takes, with the
+// step: null where the report holds no such step.
+export function deriveStep(report, n) {
+  const line = readTraceLine(report, n);
+  if (line === null || report.table === null) return null;
+  return { ...deriveCell(report, line.state, line.byte), step: n, position: line.position, next: line.next };
+}
+
+// The sentences, in the report's own words and notation: P[0..q] is the
+// prefix of P of length q.
+export const whyTexts = {
+  ru: {
+    'why.found':
+      'Максимальный суффикс строки P[0..{q}]{c}, который является префиксом P, — это P[0..{k}], ' +
+      'поэтому f[{q}, {c}] = {k}.',
+    'why.none':
+      'Ни один непустой префикс P не является суффиксом строки P[0..{q}]{c}, поэтому f[{q}, {c}] = 0.',
+  },
+  en: {
+    'why.found':
+      'The longest suffix of the string P[0..{q}]{c} that is a prefix of P is P[0..{k}], so f[{q}, {c}] = {k}.',
+    'why.none': 'No non-empty prefix of P is a suffix of the string P[0..{q}]{c}, so f[{q}, {c}] = 0.',
+  },
+};
+
+// A template with its {name}s filled in.
+export function fillTemplate(template, values) {
+  return template.replace(/\{(\w+)\}/g, (whole, name) => (name in values ? String(values[name]) : whole));
+}
+
+// The sentence of a derivation in a language ('ru' or 'en').
+export function whySentence(derivation, language, texts = whyTexts) {
+  return fillTemplate(texts[language][derivation.sentence.key], derivation.sentence.values);
+}
