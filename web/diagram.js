@@ -156,8 +156,10 @@ function labelBox(text, place) {
   return { x: place.x - width / 2, y: place.y - height / 2, width, height };
 }
 
-const boxesMeet = (a, b) =>
-  a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+// Whether two boxes { x, y, width, height } share more than an edge.
+export function boxesMeet(a, b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
 
 // Whether a box and a circle { x, y, r } share a point.
 export function boxMeetsCircle(box, circle) {
@@ -165,8 +167,6 @@ export function boxMeetsCircle(box, circle) {
   const dy = circle.y - Math.max(box.y, Math.min(circle.y, box.y + box.height));
   return dx * dx + dy * dy < circle.r * circle.r;
 }
-
-export { boxesMeet };
 
 // The places of the labels, one after another: the first free place of a
 // label's own, or else a place under its source, as low as it must be.
