@@ -1,13 +1,18 @@
-// The page: the two fields and the other ways to start a run, the report as
-// the program wrote it, the automaton drawn from the report's table, and the
-// trace stepped through on both. This is the one module that touches the
-// document; what it shows comes from the run's bytes through the reading and
-// drawing modules, never from a computation of its own.
+// The page: the document's events turned into calls of the state modules
+// (the run in session.js, the step in stepper.js, the report's window in
+// report_view.js, the words in messages.js), and their state shown in the
+// document. What it shows of a run comes from the run's bytes through the
+// reading and drawing modules, never from a computation of its own.
 
-import { LongestPattern, decodeText, encodeText, inputFile } from './encoding.js';
-import { continueLineIndex, lineBytes, readReport, readTraceLine, startLineIndex } from './report.js';
+import { LongestPattern, decodeText } from './encoding.js';
+import { continueLineIndex, isMatch, lineBytes, readReport, readTraceLine, readZeroByte, startLineIndex, stepOfLine } from './report.js';
 import { byteLabel, drawDiagram } from './diagram.js';
 import { runInWorker } from './run.js';
+import { Languages, chooseLanguage, say } from './messages.js';
+import { breakRun, cancelRun, editFields, finishRun, initialSession, isRunning, linkFor, progressRun, refuseRun, showsProgress, startRun } from './session.js';
+import { controls, goTo, initialStepper, pressKey, tick, toNextMatch, togglePlay } from './stepper.js';
+import { scrollToLine, visibleLines, windowAt } from './report_view.js';
+import { convertUtf8, fieldTraps, fieldsInput, fileFields, isUtf8Text, leastReportSize, lineLengths } from './input.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -18,10 +23,14 @@ const WholeReportLines = 4000;
 const LongestShownLine = 3000;
 // The highest the scrolled area of a long report grows (browsers cap it).
 const TallestReport = 8_000_000;
+// The largest report the page takes: beyond it the browser's tab runs out
+// of memory before the report is shown.
+const LargestReport = 1536 * 1024 * 1024;
 // How many matches are listed, and how many bytes of T either side of the step.
 const ListedMatches = 50;
 const TextAround = 24;
 const PlayInterval = 450;
+const ProgressRefresh = 200;
 // The bytes of the report indexed between two turns of the page's event loop.
 const IndexSlice = 1 << 21;
 
@@ -36,68 +45,135 @@ const wasm = bytesFromHex($('program-wasm').textContent.trim());
 const workerUrl = URL.createObjectURL(new Blob([$('worker-source').textContent], { type: 'text/javascript' }));
 const examples = JSON.parse($('examples').textContent);
 
-// The entry for scripts, and the one the page's own runs go through: the
-// bytes of input.txt in, { output, stderr, exitCode } out.
+// The entry for scripts: the bytes of input.txt in (left as they are),
+// { output, stderr, exitCode } out.
 window.fsmExplain = Object.freeze({
-  run: (bytes) => runInWorker(workerUrl, wasm, bytes),
+  run: (bytes) => runInWorker(workerUrl, wasm, Uint8Array.from(bytes)),
 });
 
-// What is shown: the run's report, read, and the step the trace stands at.
+// The page's state: the language, the run (session.js), what is shown of
+// the run's results (its report and stepper), and the texts of the moment,
+// each kept as [key, ...values] so that a change of language says them again.
+let lang = 'ru';
+let session = initialSession();
 let shown = null;
+let view = null;
+let texts = { notice: null, explanation: null, link: null };
+let pendingFile = null;
+let controller = null;
 let player = null;
 let downloadUrl = null;
 let zoom = 1;
 
-function setStatus(text, kind = '') {
-  $('status').textContent = text;
-  $('status').className = kind;
+const t = (key, ...values) => say(lang, key, ...values);
+const sayText = (entry) => (entry === null ? '' : t(...entry));
+
+// --- Language ------------------------------------------------------------------
+
+function rememberedLanguage() {
+  try {
+    return localStorage.getItem('fsm-explain.lang');
+  } catch {
+    return null;
+  }
+}
+
+function setLanguage(next) {
+  lang = next;
+  try {
+    localStorage.setItem('fsm-explain.lang', next);
+  } catch {
+    // A page that may not keep anything still switches.
+  }
+  showLanguage();
+}
+
+function showLanguage() {
+  document.documentElement.lang = lang;
+  for (const element of document.querySelectorAll('[data-text]')) element.textContent = t(element.dataset.text);
+  for (const element of document.querySelectorAll('[data-label]')) element.setAttribute('aria-label', t(element.dataset.label));
+  for (const button of document.querySelectorAll('[data-language]')) {
+    button.setAttribute('aria-pressed', String(button.dataset.language === lang));
+  }
+  countPattern();
+  warnFields();
+  showSession();
+  showTexts();
+  if (shown !== null) {
+    showReportFacts();
+    showStep();
+  }
 }
 
 // --- Input -------------------------------------------------------------------
 
 function countPattern() {
-  const encoded = encodeText($('pattern').value);
+  const encoded = fieldsInput('', $('pattern').value);
   const count = $('pattern-count');
-  if (encoded.missing !== undefined) {
-    count.textContent = `not in Windows-1251: ${encoded.missing}`;
+  if (encoded.refusal !== undefined) {
+    count.textContent = t('notInCp1251', encoded.refusal.character);
     count.className = 'over';
     return;
   }
-  count.textContent = `${encoded.bytes.length} / ${LongestPattern} bytes`;
-  count.className = encoded.bytes.length > LongestPattern ? 'over' : '';
+  const length = encoded.bytes.length - 4;
+  count.textContent = t('patternCount', length, LongestPattern);
+  count.className = length > LongestPattern ? 'over' : '';
 }
 
-function linkFor(text, pattern) {
-  const page = location.href.replace(/[?#].*$/, '');
-  return `${page}?t=${encodeURIComponent(text)}&p=${encodeURIComponent(pattern)}`;
-}
-
-async function copyLink() {
-  const link = linkFor($('text').value, $('pattern').value);
-  $('link').value = link;
-  $('link').hidden = false;
-  $('link').select();
-  try {
-    await navigator.clipboard.writeText(link);
-    setStatus('The link to these fields is copied.');
-  } catch {
-    setStatus('The link to these fields is below; copy it from there.');
+function warnFields() {
+  const warnings = [];
+  for (const field of ['text', 'pattern']) {
+    for (const trap of fieldTraps($(field).value)) warnings.push(t(trap === 'sub' ? 'warnSub' : 'warnZero', field));
   }
+  $('field-warning').textContent = warnings.join(' ');
+  $('field-warning').hidden = warnings.length === 0;
 }
 
-function runFields() {
-  const input = inputFile($('text').value, $('pattern').value);
-  if (input.refusal !== undefined) {
-    setStatus(input.refusal, 'refused');
-    return;
-  }
-  runInput(input.bytes, 'the two fields');
+function fieldsEdited() {
+  countPattern();
+  warnFields();
+  session = editFields(session, $('text').value.normalize('NFC'), $('pattern').value.normalize('NFC'));
+  showSession();
 }
 
 function fillFields(text, pattern) {
   $('text').value = text;
   $('pattern').value = pattern;
   countPattern();
+  warnFields();
+}
+
+async function copyLink() {
+  const link = linkFor(session, location.href.replace(/[?#].*$/, ''), $('text').value, $('pattern').value);
+  if (link === null) {
+    $('link').hidden = true;
+    texts.link = ['fileNoLink', session.shown.name];
+    showTexts();
+    return;
+  }
+  $('link').value = link;
+  $('link').hidden = false;
+  $('link').select();
+  try {
+    await navigator.clipboard.writeText(link);
+    texts.link = ['linkCopied'];
+  } catch {
+    texts.link = ['linkBelow'];
+  }
+  showTexts();
+}
+
+function runFields() {
+  const input = fieldsInput($('text').value, $('pattern').value);
+  texts = { notice: null, explanation: null, link: null };
+  pendingFile = null;
+  if (input.refusal !== undefined) {
+    stopRun();
+    const { field, character, position } = input.refusal;
+    refuse(['refusal', field, character, position]);
+    return;
+  }
+  runInput(input.bytes, { kind: 'fields', text: input.text, pattern: input.pattern });
 }
 
 function runExample(name) {
@@ -106,93 +182,250 @@ function runExample(name) {
   runFields();
 }
 
-async function runFile(file) {
-  runInput(new Uint8Array(await file.arrayBuffer()), file.name);
+// A loaded file runs as it is; the fields show it when they can give back
+// its bytes, and a file in UTF-8 gets the offer of its Windows-1251 bytes.
+async function runFile(file, converted = false) {
+  stopRun();
+  texts = { notice: null, explanation: null, link: null };
+  let bytes;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch {
+    refuse(['fileUnreadable', file.name]);
+    return;
+  }
+  pendingFile = null;
+  if (converted) {
+    const conversion = convertUtf8(bytes);
+    if (conversion.missing !== undefined) {
+      refuse(['cannotConvert', conversion.missing]);
+      return;
+    }
+    bytes = conversion.bytes;
+    texts.notice = ['converted', file.name];
+  } else if (isUtf8Text(bytes)) {
+    pendingFile = file;
+    texts.notice = ['utf8Notice', file.name];
+  }
+  const fields = fileFields(bytes);
+  const source = { kind: 'file', name: file.name, size: bytes.length, converted, fields: null, why: fields.why };
+  if (fields.why === undefined) {
+    fillFields(fields.text, fields.pattern);
+    source.fields = { text: fields.text, pattern: fields.pattern };
+    if (texts.notice === null) texts.notice = ['fileFilled', file.name];
+  }
+  runInput(bytes, source);
 }
 
-// One run of the page's at a time: a run asked for meanwhile is not started.
-let running = false;
+// --- The run -------------------------------------------------------------------
 
-async function runInput(bytes, source) {
-  if (running) return;
-  running = true;
+// Ends the worker of the run going on, if any; its results will not be shown.
+function stopRun() {
   stopPlaying();
-  document.body.classList.add('running');
-  $('run').disabled = true;
-  setStatus(`Running on ${source} (${bytes.length} bytes of input.txt)…`, 'running');
-  const started = performance.now();
-  try {
-    const result = await window.fsmExplain.run(bytes);
-    const seconds = ((performance.now() - started) / 1000).toFixed(2);
-    setStatus(`Reading the report (${result.output.length} bytes)…`, 'running');
-    await show(result, await indexInSlices(result.output));
-    const found = shown.report.matches.length;
-    const matches = shown.report.traceStart === null ? '' : `, ${found} ${found === 1 ? 'match' : 'matches'}`;
-    setStatus(
-      `Ran on ${source} in ${seconds} s: exit code ${result.exitCode}${matches}.`,
-      result.exitCode === 0 ? 'done' : 'failed',
-    );
-  } catch (error) {
-    setStatus(`The run did not finish: ${error.message}`, 'failed');
-  } finally {
-    running = false;
-    document.body.classList.remove('running');
-    $('run').disabled = false;
+  if (controller !== null) controller.abort();
+  controller = null;
+}
+
+function refuse(refusal) {
+  session = refuseRun(session, refusal);
+  clearResults();
+  showSession();
+  showTexts();
+}
+
+const current = (id) => session.run !== null && session.run.id === id && isRunning(session);
+
+// The latest request wins: the run going on is ended and this one started.
+async function runInput(bytes, source) {
+  stopRun();
+  const { n, m } = lineLengths(bytes);
+  const least = leastReportSize(n, m);
+  if (least > LargestReport) {
+    refuse(['tooBig', least, LargestReport]);
+    return;
   }
+  session = startRun(session, source, bytes.length, performance.now());
+  const { id } = session.run;
+  const ownController = new AbortController();
+  controller = ownController;
+  clearResults();
+  showSession();
+  showTexts();
+  const ticker = setInterval(showProgress, ProgressRefresh);
+  try {
+    const result = await runInWorker(workerUrl, wasm, bytes, {
+      signal: ownController.signal,
+      onProgress: (reportBytes) => {
+        session = progressRun(session, id, reportBytes);
+        if (reportBytes > LargestReport && current(id)) {
+          stopRun();
+          refuse(['tooBig', reportBytes, LargestReport]);
+        }
+      },
+    });
+    if (!current(id)) return;
+    session = progressRun(session, id, result.output.length);
+    $('progress-text').textContent = t('reading', result.output.length);
+    const index = startLineIndex(result.output);
+    while (!continueLineIndex(index, IndexSlice)) {
+      await nextTask();
+      if (!current(id)) return;
+    }
+    await show(result, index, m, () => current(id));
+    if (!current(id)) return;
+    session = finishRun(session, id, result, performance.now());
+  } catch (error) {
+    if (error.name === 'AbortError' || !current(id)) return;
+    session = breakRun(session, id, 'workerFailed');
+    clearResults();
+  } finally {
+    clearInterval(ticker);
+    if (controller === ownController) controller = null;
+    if (session.run?.id === id) {
+      showSession();
+      showTexts();
+    }
+  }
+}
+
+function cancel() {
+  if (!isRunning(session)) return;
+  stopRun();
+  session = cancelRun(session);
+  clearResults();
+  showSession();
+  $('run').focus();
+}
+
+function sourceName(source) {
+  return source.kind === 'file' ? t('sourceFile', source.name, source.size) : t('sourceFields');
+}
+
+function showProgress() {
+  const now = performance.now();
+  const visible = showsProgress(session, now);
+  $('progress').hidden = !visible;
+  if (visible && shown === null) {
+    $('progress-text').textContent = t('progress', (now - session.run.started) / 1000, session.run.reportBytes);
+  }
+}
+
+// The status line, the progress and the note on what the results belong to.
+function showSession() {
+  const { run } = session;
+  let text = '';
+  let kind = '';
+  if (run !== null) {
+    if (run.status === 'running') [text, kind] = [t('running', sourceName(run.source), run.inputBytes), 'running'];
+    if (run.status === 'done') {
+      const matches = shown === null || shown.report.traceStart === null ? null : shown.report.matches.length;
+      text = t('ran', sourceName(run.source), run.seconds, run.exitCode, matches);
+      kind = run.exitCode === 0 ? 'done' : 'failed';
+    }
+    if (run.status === 'cancelled') [text, kind] = [t('cancelled'), 'failed'];
+    if (run.status === 'broken') [text, kind] = [t('runBroken', t(run.detail)), 'failed'];
+    if (run.status === 'refused') [text, kind] = [t(...run.refusal), 'refused'];
+  }
+  $('status').textContent = text;
+  $('status').className = kind;
+  document.body.classList.toggle('running', isRunning(session));
+  showProgress();
+  const note = $('results-note');
+  const from = session.shown;
+  note.hidden = true;
+  if (from !== null && from.kind === 'file' && from.fields === null) {
+    const why = from.why.key === 'whyByte' ? t('whyByte', from.why.code, from.why.line) : t(from.why.key);
+    note.textContent = t('fromFile', from.name, from.size, why);
+    note.hidden = false;
+  } else if (from !== null && session.stale) {
+    const fields = from.kind === 'fields' ? from : from.fields;
+    note.textContent = t('stale', t('staleFields', fields.text, fields.pattern));
+    note.hidden = false;
+  }
+}
+
+function showTexts() {
+  $('notice-text').textContent = sayText(texts.notice);
+  $('notice').hidden = texts.notice === null;
+  $('convert').hidden = pendingFile === null;
+  $('explanation').textContent = sayText(texts.explanation);
+  $('link-note').textContent = sayText(texts.link);
+  $('link-note').hidden = texts.link === null;
 }
 
 // --- The run's results ---------------------------------------------------------
 
 const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-// The index of the report's lines, built a slice at a time so that the page
-// goes on answering while a long report is read.
-async function indexInSlices(bytes) {
-  const index = startLineIndex(bytes);
-  while (!continueLineIndex(index, IndexSlice)) await nextTask();
-  return index;
+function clearResults() {
+  const focusInside = document.activeElement?.closest('#failure, #automaton, #stepping, #report-section');
+  shown = null;
+  view = null;
+  for (const id of ['failure', 'automaton', 'stepping', 'report-section']) $(id).hidden = true;
+  $('report-lines').replaceChildren();
+  $('diagram').replaceChildren();
+  $('stderr').textContent = '';
+  if (downloadUrl !== null) URL.revokeObjectURL(downloadUrl);
+  downloadUrl = null;
+  if (focusInside) $('run').focus();
+}
+
+// Why a failed run failed, in plain words, from what the input and the report say.
+function explanation(result, report, m) {
+  if (result.exitCode === 0) return null;
+  if (m > LongestPattern) return ['explainLongPattern', m, LongestPattern];
+  const zero = readZeroByte(report);
+  if (zero !== null) return ['explainZero', zero.field, zero.position];
+  return ['explainFailure'];
 }
 
 // Shows the run: first the report, then, in a task of its own, the diagram
 // and the stepping, so that neither long part holds up the page.
-async function show(result, index) {
+async function show(result, index, m, stillCurrent) {
   const report = readReport(result.output, index);
-  shown = { result, report, step: 0 };
+  shown = { result, report, stepper: initialStepper(report.steps) };
+  texts.explanation = explanation(result, report, m);
 
   $('failure').hidden = result.exitCode === 0 && result.stderr.length === 0;
   $('exit-code').textContent = String(result.exitCode);
   $('stderr').textContent = decodeText(result.stderr);
-
-  if (downloadUrl !== null) URL.revokeObjectURL(downloadUrl);
-  downloadUrl = null;
   $('download').href = '#';
-  $('report-size').textContent = `${result.output.length} bytes, ${report.lines.count} lines`;
   $('report-section').hidden = false;
   setUpReportView(report);
+  showReportFacts();
   await nextTask();
+  if (!stillCurrent()) return;
 
-  listMatches(report);
   $('automaton').hidden = report.table === null;
   $('diagram').innerHTML = report.table === null ? '' : drawDiagram(report.table);
+  const svg = $('diagram').querySelector('svg');
+  if (svg !== null) svg.setAttribute('role', 'img');
+  showReportFacts();
   applyZoom();
   $('stepping').hidden = report.traceStart === null;
-  goTo(0);
+  showStep();
 }
 
-function listMatches(report) {
+// The texts about the report: its size, the matches, the diagram's legend.
+function showReportFacts() {
+  const { report } = shown;
+  $('report-size').textContent = t('reportSize', report.bytes.length, report.lines.count);
+  const legend = $('diagram').querySelector('.legend');
+  if (legend !== null) legend.textContent = t('legend');
   const list = $('matches');
   list.replaceChildren();
   if (report.traceStart === null) return;
   const total = report.matches.length;
-  list.append(total === 0 ? 'No match.' : `${total} ${total === 1 ? 'match' : 'matches'}, from position:`);
+  list.append(total === 0 ? t('noMatch') : t('matchesFrom', total));
   for (const step of report.matches.subarray(0, ListedMatches)) {
     const button = document.createElement('button');
+    button.type = 'button';
     button.textContent = String(readTraceLine(report, step).match);
-    button.title = `trace step ${step}`;
-    button.addEventListener('click', () => goTo(step));
+    button.title = t('matchTitle', step);
+    button.addEventListener('click', () => moveTo(goTo(shown.stepper, step)));
     list.append(' ', button);
   }
-  if (total > ListedMatches) list.append(` … and ${total - ListedMatches} more.`);
+  if (total > ListedMatches) list.append(t('moreMatches', total - ListedMatches));
 }
 
 // --- The report, a screenful at a time when it is long --------------------------
@@ -200,30 +433,19 @@ function listMatches(report) {
 function lineText(report, k) {
   const bytes = lineBytes(report, k);
   if (bytes.length <= LongestShownLine) return decodeText(bytes);
-  const rest = bytes.length - LongestShownLine;
-  return `${decodeText(bytes.subarray(0, LongestShownLine))} … (${rest} more bytes; the whole line is in output.txt)`;
-}
-
-function lineClass(report, k) {
-  const step = report.traceStart === null ? 0 : k - report.traceStart + 1;
-  let name = 'line';
-  if (step >= 1 && step <= report.steps) {
-    const bytes = lineBytes(report, k);
-    if (bytes[bytes.length - 1] === 0x2e) name += ' match';
-    if (step === shown.step) name += ' current';
-  }
-  return name;
+  return decodeText(bytes.subarray(0, LongestShownLine)) + t('lineCut', bytes.length - LongestShownLine);
 }
 
 function renderLine(report, k) {
   const div = document.createElement('div');
-  div.className = lineClass(report, k);
+  const step = stepOfLine(report, k);
+  div.className = 'line';
+  if (step !== 0 && isMatch(report, step)) div.classList.add('match');
+  if (step !== 0 && step === shown.stepper.step) div.classList.add('current');
   div.dataset.line = String(k);
   div.textContent = lineText(report, k);
   return div;
 }
-
-let view = null;
 
 function setUpReportView(report) {
   const box = $('report');
@@ -231,102 +453,101 @@ function setUpReportView(report) {
   area.replaceChildren();
   const whole = report.lines.count <= WholeReportLines;
   const lineHeight = parseFloat(getComputedStyle(box).lineHeight) || 18;
-  view = { whole, lineHeight, height: 0, boxHeight: box.clientHeight };
   box.scrollTop = 0;
   box.scrollLeft = 0;
+  area.classList.toggle('windowed', !whole);
   if (whole) {
-    area.style.height = '';
-    area.style.width = '';
+    view = null;
+    area.style.removeProperty('height');
+    area.style.removeProperty('width');
     const lines = document.createDocumentFragment();
     for (let k = 0; k < report.lines.count; k += 1) lines.append(renderLine(report, k));
     area.append(lines);
     return;
   }
-  area.style.width = `${Math.min(report.lines.widest, LongestShownLine + 60) + 2}ch`;
-  view.height = Math.min(report.lines.count * lineHeight, TallestReport);
-  area.style.height = `${view.height}px`;
+  const height = Math.min(report.lines.count * lineHeight, TallestReport);
+  view = { count: report.lines.count, lineHeight, height, boxHeight: box.clientHeight };
+  area.style.setProperty('width', `${Math.min(report.lines.widest, LongestShownLine + 60) + 2}ch`);
+  area.style.setProperty('height', `${height}px`);
   renderWindow();
 }
 
-// The lines in view of a long report: at the scroll position's share of the
-// report, so that the scrolled area need not be as tall as the report.
 function renderWindow() {
-  if (view === null || view.whole || shown === null) return;
-  const { report } = shown;
-  const box = $('report');
-  const visible = Math.ceil(view.boxHeight / view.lineHeight) + 2;
-  const last = Math.max(0, report.lines.count - visible);
-  const scrolled = box.scrollTop;
-  const first = Math.min(last, Math.round((scrolled / Math.max(1, view.height - view.boxHeight)) * last));
+  if (view === null || shown === null) return;
+  const { first, end, top } = windowAt(view, $('report').scrollTop);
   const windowDiv = document.createElement('div');
   windowDiv.className = 'window';
-  windowDiv.style.top = `${Math.max(0, Math.min(scrolled, view.height - visible * view.lineHeight))}px`;
-  for (let k = first; k < Math.min(report.lines.count, first + visible); k += 1)
-    windowDiv.append(renderLine(report, k));
+  windowDiv.style.setProperty('top', `${top}px`);
+  for (let k = first; k < end; k += 1) windowDiv.append(renderLine(shown.report, k));
   $('report-lines').replaceChildren(windowDiv);
 }
 
 // Lights line k of the report (none for null) and scrolls it into view.
 function showLine(k) {
   const box = $('report');
-  if (view.whole) {
+  if (view === null) {
     for (const old of box.querySelectorAll('.line.current')) old.classList.remove('current');
     const line = k === null ? null : box.querySelector(`[data-line="${k}"]`);
     if (line === null) return;
     line.classList.add('current');
-    if (line.offsetTop < box.scrollTop || line.offsetTop + view.lineHeight > box.scrollTop + box.clientHeight) {
+    const lineHeight = line.offsetHeight;
+    if (line.offsetTop < box.scrollTop || line.offsetTop + lineHeight > box.scrollTop + box.clientHeight) {
       box.scrollTop = line.offsetTop - box.clientHeight / 2;
     }
     return;
   }
-  if (k !== null) {
-    const visible = Math.ceil(view.boxHeight / view.lineHeight) + 2;
-    const last = Math.max(1, shown.report.lines.count - visible);
-    const first = Math.max(0, k - Math.floor(visible / 2));
-    box.scrollTop = (Math.min(first, last) / last) * Math.max(1, view.height - view.boxHeight);
-  }
+  if (k !== null && visibleLines(view) < view.count) box.scrollTop = scrollToLine(view, k);
   renderWindow();
 }
 
 // --- Stepping ----------------------------------------------------------------
 
-function goTo(step) {
-  const { report } = shown;
-  shown.step = Math.max(0, Math.min(step, report.steps));
-  const line = shown.step === 0 ? null : readTraceLine(report, shown.step);
+function moveTo(stepper) {
+  shown.stepper = stepper;
+  if (!stepper.playing) stopPlaying();
+  showStep();
+}
+
+// A button about to be disabled hands the focus to a neighbour that is not.
+function setEnabled(id, enabled) {
+  const button = $(id);
+  if (!enabled && document.activeElement === button) {
+    const buttons = [...$('step-controls').querySelectorAll('button')];
+    const at = buttons.indexOf(button);
+    const others = [...buttons.slice(at + 1), ...buttons.slice(0, at).reverse()];
+    const ready = others.find((other) => !other.disabled && other.id !== id);
+    (ready ?? $('diagram')).focus();
+  }
+  button.disabled = !enabled;
+}
+
+function showStep() {
+  const { report, stepper } = shown;
+  const line = stepper.step === 0 ? null : readTraceLine(report, stepper.step);
   lightDiagram(report, line);
   showText(report, line);
   describeStep(report, line);
-  showLine(shown.step === 0 ? null : report.traceStart + shown.step - 1);
-  for (const [id, disabled] of [
-    ['first', shown.step === 0],
-    ['previous', shown.step === 0],
-    ['next', shown.step === report.steps],
-    ['play', shown.step === report.steps && player === null],
-    ['next-match', nextMatch(report, shown.step) === null],
+  showLine(stepper.step === 0 ? null : report.traceStart + stepper.step - 1);
+  const usable = controls(stepper, report.matches);
+  for (const [id, key] of [
+    ['first', 'first'],
+    ['previous', 'previous'],
+    ['next', 'next'],
+    ['last', 'last'],
+    ['play', 'play'],
+    ['next-match', 'nextMatch'],
   ]) {
-    $(id).disabled = disabled;
+    setEnabled(id, usable[key]);
   }
-}
-
-function nextMatch(report, step) {
-  const { matches } = report;
-  let low = 0;
-  let high = matches.length;
-  while (low < high) {
-    const middle = (low + high) >> 1;
-    if (matches[middle] <= step) low = middle + 1;
-    else high = middle;
-  }
-  return low < matches.length ? matches[low] : null;
+  $('play').textContent = t(stepper.playing ? 'pause' : 'play');
 }
 
 function lightDiagram(report, line) {
   const diagram = $('diagram');
-  for (const lit of diagram.querySelectorAll('.current, .taken, .match'))
-    lit.classList.remove('current', 'taken', 'match');
+  for (const lit of diagram.querySelectorAll('.current, .taken, .match')) lit.classList.remove('current', 'taken', 'match');
   if (report.table === null) return;
   const state = line === null ? 0 : line.next;
+  diagram.querySelector('svg')?.setAttribute('aria-label', t('diagramName', report.m + 1, report.m, state));
   const circle = diagram.querySelector(`.state[data-state="${state}"]`);
   if (circle !== null) {
     circle.classList.add('current');
@@ -363,21 +584,18 @@ function showText(report, line) {
     strip.append(span);
   }
   if (to < n) strip.append(' …');
-  if (n === 0) strip.append('(empty)');
+  if (n === 0) strip.append(t('stripEmpty'));
 }
 
 function describeStep(report, line) {
-  const { steps } = report;
+  const { stepper } = shown;
   let text;
   if (line === null) {
-    text = `Before the first byte the automaton is in state 0. ${steps} ${steps === 1 ? 'step' : 'steps'} in all.`;
+    text = t('stepBefore', report.steps);
   } else {
-    text =
-      `Step ${shown.step} of ${steps}: T[${line.position}] = '${byteLabel(line.byte)}' takes the automaton ` +
-      `from state ${line.state} to state f[${line.state}, '${byteLabel(line.byte)}'] = ${line.next}.`;
-    if (line.match !== null) {
-      text += ` That is the accepting state ${report.m}: the pattern occurs in the text from position ${line.match}.`;
-    }
+    const byte = byteLabel(line.byte);
+    text = t('step', stepper.step, report.steps, line.position, byte, line.state, line.next);
+    if (line.match !== null) text += t('stepMatch', report.m, line.match);
   }
   $('step').textContent = text;
   $('step').className = line !== null && line.match !== null ? 'match' : '';
@@ -387,19 +605,24 @@ function stopPlaying() {
   if (player === null) return;
   clearInterval(player);
   player = null;
-  $('play').textContent = 'Play';
+  if (shown !== null && shown.stepper.playing) {
+    shown.stepper = { ...shown.stepper, playing: false };
+    showStep();
+  }
 }
 
-function togglePlay() {
-  if (player !== null) {
-    stopPlaying();
+function playOrPause() {
+  const stepper = togglePlay(shown.stepper);
+  if (!stepper.playing) {
+    moveTo(stepper);
     return;
   }
-  if (shown.step === shown.report.steps) goTo(0);
-  $('play').textContent = 'Pause';
+  shown.stepper = stepper;
+  showStep();
   player = setInterval(() => {
-    goTo(shown.step + 1);
-    if (shown.step === shown.report.steps) stopPlaying();
+    shown.stepper = tick(shown.stepper);
+    if (!shown.stepper.playing) stopPlaying();
+    showStep();
   }, PlayInterval);
 }
 
@@ -419,47 +642,64 @@ function setZoom(value) {
 
 // --- Events ------------------------------------------------------------------
 
-$('pattern').addEventListener('input', countPattern);
+$('text').addEventListener('input', fieldsEdited);
+$('pattern').addEventListener('input', fieldsEdited);
 $('input-form').addEventListener('submit', (event) => {
   event.preventDefault();
   runFields();
 });
+$('load-file').addEventListener('click', () => $('file').click());
 $('file').addEventListener('change', () => {
   const [file] = $('file').files;
   $('file').value = '';
   if (file !== undefined) runFile(file);
 });
+$('convert').addEventListener('click', () => {
+  if (pendingFile !== null) runFile(pendingFile, true);
+});
+$('cancel').addEventListener('click', cancel);
 for (const button of document.querySelectorAll('[data-example]')) {
   button.addEventListener('click', () => runExample(button.dataset.example));
 }
+for (const button of document.querySelectorAll('[data-language]')) {
+  button.addEventListener('click', () => setLanguage(button.dataset.language));
+}
 $('copy-link').addEventListener('click', copyLink);
-// The file to save is made when it is asked for: it is a copy of the whole report.
+// The file to save is made when it is asked for, from the report's storage.
 $('download').addEventListener('click', () => {
+  if (shown === null) return;
   if (downloadUrl === null) {
     downloadUrl = URL.createObjectURL(new Blob([shown.result.output], { type: 'application/octet-stream' }));
     $('download').href = downloadUrl;
   }
 });
 $('report').addEventListener('scroll', () => requestAnimationFrame(renderWindow));
-$('first').addEventListener('click', () => goTo(0));
-$('previous').addEventListener('click', () => goTo(shown.step - 1));
-$('next').addEventListener('click', () => goTo(shown.step + 1));
-$('next-match').addEventListener('click', () => goTo(nextMatch(shown.report, shown.step) ?? shown.step));
-$('play').addEventListener('click', togglePlay);
+$('first').addEventListener('click', () => moveTo(goTo(shown.stepper, 0)));
+$('previous').addEventListener('click', () => moveTo(goTo(shown.stepper, shown.stepper.step - 1)));
+$('next').addEventListener('click', () => moveTo(goTo(shown.stepper, shown.stepper.step + 1)));
+$('last').addEventListener('click', () => moveTo(goTo(shown.stepper, shown.stepper.steps)));
+$('next-match').addEventListener('click', () => moveTo(toNextMatch(shown.stepper, shown.report.matches)));
+$('play').addEventListener('click', playOrPause);
 $('zoom-in').addEventListener('click', () => setZoom(zoom * 1.25));
 $('zoom-out').addEventListener('click', () => setZoom(zoom / 1.25));
 $('zoom-reset').addEventListener('click', () => setZoom(1));
+// The trace's keys, wherever focus is but in a field, the report or the
+// diagram, whose own keys move the caret or scroll.
 document.addEventListener('keydown', (event) => {
-  if (shown === null || shown.report.traceStart === null || event.target.closest('input, textarea, select')) return;
-  const moves = { ArrowRight: 1, ArrowLeft: -1 };
-  if (!(event.key in moves) || event.altKey || event.ctrlKey || event.metaKey) return;
+  if (shown === null || shown.report.traceStart === null || $('stepping').hidden) return;
+  if (event.target.closest?.('input, textarea, select, #report, #diagram')) return;
+  if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+  const stepper = pressKey(shown.stepper, event.key);
+  if (stepper === null) return;
   event.preventDefault();
   stopPlaying();
-  goTo(shown.step + moves[event.key]);
+  moveTo(stepper);
 });
 
-countPattern();
 const params = new URLSearchParams(location.search);
+lang = chooseLanguage(params.get('lang'), rememberedLanguage());
+if (!Languages.includes(lang)) lang = 'ru';
+showLanguage();
 if (params.has('t') || params.has('p')) {
   fillFields(params.get('t') ?? '', params.get('p') ?? '');
   runFields();

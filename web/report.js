@@ -238,3 +238,58 @@ export function readTraceLine(report, k) {
   if (match === null || match[1] !== line.length - 1 || line[match[1]] !== Dot) return null;
   return { ...step, match: match[0] };
 }
+
+// The place of the first match step above step in matches (ascending):
+// matches.length when there is none.
+function firstAbove(matches, step) {
+  let low = 0;
+  let high = matches.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (matches[middle] <= step) low = middle + 1;
+    else high = middle;
+  }
+  return low;
+}
+
+// The first match step after step, or null.
+export function nextMatch(matches, step) {
+  const at = firstAbove(matches, step);
+  return at < matches.length ? matches[at] : null;
+}
+
+// The last match step before step, or null.
+export function previousMatch(matches, step) {
+  const at = firstAbove(matches, step - 1);
+  return at > 0 ? matches[at - 1] : null;
+}
+
+// The trace step that line k (from 0) of the report is, or 0 for a line
+// that is no complete trace line.
+export function stepOfLine(report, k) {
+  if (report.traceStart === null) return 0;
+  const step = k - report.traceStart + 1;
+  return step >= 1 && step <= report.steps ? step : 0;
+}
+
+// Whether trace step k reports an occurrence.
+export function isMatch(report, k) {
+  const at = firstAbove(report.matches, k - 1);
+  return at < report.matches.length && report.matches[at] === k;
+}
+
+// Where the report says the run found a byte 0: { field, position } with
+// field 'pattern' or 'text' and the position from 1, or null. The heading
+// holds P and T unchanged, and the program refuses P's byte 0 before it
+// writes the length of P, T's only once it is past the grid.
+export function readZeroByte(report) {
+  if (report.lines.count === 0) return null;
+  const line = lineBytes(report, HeadingLine);
+  if (!startsWith(line, 0, HeadingStart)) return null;
+  if (report.m === null) {
+    const at = line.indexOf(0, HeadingStart.length);
+    return at === -1 ? null : { field: 'pattern', position: at - HeadingStart.length + 1 };
+  }
+  const at = report.text === null ? -1 : report.text.indexOf(0);
+  return at === -1 ? null : { field: 'text', position: at + 1 };
+}

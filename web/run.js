@@ -5,10 +5,25 @@
 // and reads back output.txt, the bytes written to standard error, and the
 // exit code.
 
+// How often at most the worker tells the page how far the report has got.
+const ProgressInterval = 100;
+
+// The bytes of output.txt in the instance's file system, without a copy:
+// the file's own storage, of which the first length bytes are the file.
+function outputStorage(program) {
+  if (!program.FS.analyzePath('output.txt').exists) return new Uint8Array(0);
+  const { node } = program.FS.lookupPath('output.txt');
+  const { contents } = node;
+  if (contents === null || !ArrayBuffer.isView(contents)) return program.FS.readFile('output.txt');
+  // The storage may be a signed view of the module's writes: the same bytes.
+  return new Uint8Array(contents.buffer, contents.byteOffset, node.usedBytes);
+}
+
 // In the worker: one run of a fresh instance. createModule is the module's
 // factory, wasm its binary; resolves to { output, stderr, exitCode }, where
-// output is empty when the run did not create output.txt.
-export async function runProgram(createModule, wasm, input) {
+// output is empty when the run did not create output.txt. onProgress, if
+// given, is told the bytes of output.txt written so far, now and then.
+export async function runProgram(createModule, wasm, input, onProgress = null) {
   const stderr = [];
   const messages = [];
   const program = await createModule({
@@ -25,30 +40,70 @@ export async function runProgram(createModule, wasm, input) {
     },
   });
   program.FS.writeFile('input.txt', input);
+  if (onProgress !== null) {
+    const write = program.FS.write;
+    let told = 0;
+    program.FS.write = (stream, ...rest) => {
+      const written = write(stream, ...rest);
+      const now = Date.now();
+      if (now - told >= ProgressInterval && stream.node?.name === 'output.txt') {
+        told = now;
+        onProgress(stream.node.usedBytes);
+      }
+      return written;
+    };
+  }
   let exitCode;
   try {
     exitCode = program.callMain([]);
   } catch (error) {
     throw new Error(`the program stopped abnormally: ${[String(error), ...messages].join('; ')}`);
   }
-  const output = program.FS.analyzePath('output.txt').exists ? program.FS.readFile('output.txt') : new Uint8Array(0);
-  return { output, stderr: Uint8Array.from(stderr), exitCode };
+  return { output: outputStorage(program), stderr: Uint8Array.from(stderr), exitCode };
 }
 
-// On the page: one run in a new worker started from workerUrl, which answers
-// one message { wasm, input } with { result } or { error }.
-export function runInWorker(workerUrl, wasm, input) {
+// On the page: one run in a new worker started from workerUrl, which is
+// sent { wasm, input } and answers { progress } any number of times, then
+// { result } or { error }. The input's storage is handed to the worker (the
+// caller's array is empty afterwards) and the report's back to the page.
+// options: onProgress(bytes of report so far), and signal, an AbortSignal
+// that ends the worker. Rejects with an Error whose name is 'AbortError'
+// when cancelled.
+export function runInWorker(workerUrl, wasm, input, { onProgress = null, signal = null } = {}) {
   return new Promise((resolve, reject) => {
     const worker = new Worker(workerUrl);
-    worker.onmessage = ({ data }) => {
+    const end = () => {
       worker.terminate();
+      signal?.removeEventListener('abort', abort);
+    };
+    const abort = () => {
+      end();
+      reject(Object.assign(new Error('cancelled'), { name: 'AbortError' }));
+    };
+    if (signal?.aborted) {
+      abort();
+      return;
+    }
+    signal?.addEventListener('abort', abort);
+    worker.onmessage = ({ data }) => {
+      if (data.progress !== undefined) {
+        onProgress?.(data.progress);
+        return;
+      }
+      end();
       if (data.error !== undefined) reject(new Error(data.error));
       else resolve(data.result);
     };
     worker.onerror = (event) => {
-      worker.terminate();
+      end();
+      event.preventDefault?.();
       reject(new Error(event.message || 'the worker failed'));
     };
-    worker.postMessage({ wasm, input });
+    worker.onmessageerror = () => {
+      end();
+      reject(new Error('the report could not be handed to the page'));
+    };
+    const whole = input.byteOffset === 0 && input.byteLength === input.buffer.byteLength;
+    worker.postMessage({ wasm, input }, whole ? [input.buffer] : []);
   });
 }

@@ -5,7 +5,8 @@ import { runProgram } from './run.js';
 
 self.onmessage = async ({ data }) => {
   try {
-    const result = await runProgram(createFsmExplain, data.wasm, data.input);
+    const result = await runProgram(createFsmExplain, data.wasm, data.input, (progress) => self.postMessage({ progress }));
+    // The report's storage goes to the page as it is, its unused end too.
     self.postMessage({ result }, [result.output.buffer, result.stderr.buffer]);
   } catch (error) {
     self.postMessage({ error: String(error.message || error) });

@@ -74,13 +74,13 @@ test('a character Windows-1251 lacks is refused before the run, by name and plac
       name: 'in the text',
       text: 'naïve',
       pattern: 'a',
-      message: 'The text has the character "ï" (U+00EF) at position 3',
+      message: 'В тексте на позиции 3 стоит символ "ï" (U+00EF), которого нет в Windows-1251.',
     },
     {
       name: 'in the pattern',
       text: 'ab',
       pattern: 'a→b',
-      message: 'The pattern has the character "→" (U+2192) at position 2',
+      message: 'В образце на позиции 2 стоит символ "→" (U+2192), которого нет в Windows-1251.',
     },
   ];
   for (const row of rows) {
@@ -98,7 +98,7 @@ test('a character Windows-1251 lacks is refused before the run, by name and plac
 test('failed runs show the failure report and what output.txt holds', async () => {
   const rows = [
     { name: 'a loaded file with a byte 0 in P', file: latin1('abc\r\na\0b\r\n') },
-    { name: 'a pattern of 401 bytes in the field', text: 'aaa', pattern: 'a'.repeat(401), count: '401 / 400 bytes' },
+    { name: 'a pattern of 401 bytes in the field', text: 'aaa', pattern: 'a'.repeat(401), count: '401 / 400\u00a0байт' },
   ];
   for (const row of rows) {
     const page = await openPage();
@@ -207,7 +207,7 @@ test('stepping to trace line k lights its state, its arrow, its byte and its lin
     if (to !== '0') assert.deepEqual([shown.arrow?.from, shown.arrow?.to], [from, to], `step ${k}: the arrow`);
     const match = /с позиции (\d+)\.$/.exec(trace[k - 1]);
     assert.equal(shown.accepting, match !== null, `step ${k}: the accepting state lit`);
-    if (match !== null) assert.match(shown.step, new RegExp(`from position ${match[1]}\\.$`), `step ${k}`);
+    if (match !== null) assert.match(shown.step, new RegExp(`с позиции ${match[1]}\\.$`), `step ${k}`);
     if (k === 9) await page.screenshot({ path: path.join(webBuild, 'ababaca.png'), fullPage: true });
   }
   await page.keyboard.press('ArrowLeft');
@@ -216,8 +216,8 @@ test('stepping to trace line k lights its state, its arrow, its byte and its lin
   await page.click('#next-match');
   assert.equal((await lit()).line, trace[8], 'to the next match');
   await page.click('#play');
-  await page.waitForFunction(() => document.querySelector('#step').textContent.startsWith('Step 11 of 11'));
-  assert.equal(await page.textContent('#play'), 'Play', 'playing stops at the last step');
+  await page.waitForFunction(() => document.querySelector('#step').textContent.startsWith('Шаг 11 из 11'));
+  assert.equal(await page.textContent('#play'), 'Пуск', 'playing stops at the last step');
   await closePage(page);
 });
 
@@ -303,7 +303,7 @@ test('a text of 1 MiB runs in a worker: the page shows it running and answers th
   assert.ok(shown[0].startsWith(lines[0].slice(0, 1000)), 'the heading, cut');
   assert.deepEqual(shown.slice(1, 20), lines.slice(1, 20), 'the beginning of the report');
   const matches = lines.filter((line) => line.startsWith('T[') && line.endsWith('.')).length;
-  assert.match(await page.textContent('#matches'), new RegExp(`^${matches} matches`));
+  assert.match((await page.textContent('#matches')).replace(/\s/g, ''), new RegExp(`^${matches}вхождени`));
   assert.deepEqual(await downloadedOutput(page), expected.output, 'output.txt');
   await closePage(page);
 });

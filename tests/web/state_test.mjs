@@ -1,0 +1,277 @@
+// The page's state under node: its words in both languages, which run is
+// current and what its results belong to, the step, the report's window,
+// and the input read before a run.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { Messages, chooseLanguage, count, formatNumber, say } from '../../web/messages.js';
+import {
+  breakRun,
+  cancelRun,
+  editFields,
+  finishRun,
+  initialSession,
+  linkFor,
+  progressRun,
+  refuseRun,
+  showsProgress,
+  startRun,
+} from '../../web/session.js';
+import { controls, goTo, initialStepper, pressKey, tick, toNextMatch, togglePlay } from '../../web/stepper.js';
+import { scrollToLine, windowAt } from '../../web/report_view.js';
+import { convertUtf8, fieldTraps, fieldsInput, fileFields, isUtf8Text, leastReportSize, lineLengths } from '../../web/input.js';
+import { isMatch, nextMatch, previousMatch, readReport, readZeroByte } from '../../web/report.js';
+import { encodeText } from '../../web/encoding.js';
+import { runConsole } from './support.mjs';
+
+const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+
+test('messages: every text exists in both languages, with the same values', () => {
+  const [ru, en] = [Messages.ru, Messages.en];
+  assert.deepEqual(Object.keys(ru).sort(), Object.keys(en).sort(), 'the same keys');
+  for (const key of Object.keys(ru)) {
+    assert.equal(typeof ru[key], typeof en[key], `${key}: text or function in both`);
+    if (typeof ru[key] === 'function') assert.equal(ru[key].length, en[key].length, `${key}: the same values`);
+    else assert.notEqual(ru[key], '', `${key}: not empty`);
+  }
+});
+
+test('messages: numbers grouped and nouns in their plural form, per language', () => {
+  const nbsp = '\u00a0';
+  const rows = [
+    ['ru', 1, `1${nbsp}строка`],
+    ['ru', 2, `2${nbsp}строки`],
+    ['ru', 5, `5${nbsp}строк`],
+    ['ru', 11, `11${nbsp}строк`],
+    ['ru', 21, `21${nbsp}строка`],
+    ['ru', 112, `112${nbsp}строк`],
+    ['ru', 1234567, `1${nbsp}234${nbsp}567${nbsp}строк`],
+    ['en', 1, `1${nbsp}line`],
+    ['en', 2, `2${nbsp}lines`],
+    ['en', 1234567, `1,234,567${nbsp}lines`],
+  ];
+  const forms = { ru: ['строка', 'строки', 'строк'], en: ['line', 'lines'] };
+  for (const [lang, n, expected] of rows) assert.equal(count(lang, n, forms[lang]), expected, `${lang} ${n}`);
+  assert.equal(formatNumber('ru', '0.25'), '0,25');
+  assert.equal(say('ru', 'reportSize', 1024, 24), `1${nbsp}024${nbsp}байта, 24${nbsp}строки`);
+  assert.equal(say('en', 'reportSize', 1024, 1), `1,024${nbsp}bytes, 1${nbsp}line`);
+});
+
+test("messages: the link's language, else the remembered one, else Russian", () => {
+  const rows = [
+    ['link wins', 'en', 'ru', 'en'],
+    ['remembered', null, 'en', 'en'],
+    ['nothing chosen', null, null, 'ru'],
+    ['unknown link language', 'de', null, 'ru'],
+  ];
+  for (const [name, link, remembered, expected] of rows) assert.equal(chooseLanguage(link, remembered), expected, name);
+});
+
+const fields = (text, pattern) => ({ kind: 'fields', text, pattern });
+const result = { output: new Uint8Array(0), stderr: new Uint8Array(0), exitCode: 0 };
+
+test('session: the latest run wins; the events of an earlier one change nothing', () => {
+  let session = startRun(initialSession(), fields('abab', 'a'), 9, 0);
+  const first = session.run.id;
+  session = startRun(session, fields('abab', 'ab'), 10, 100);
+  const second = session.run.id;
+  assert.notEqual(first, second);
+  const rows = [
+    ['progress of the earlier run', (s) => progressRun(s, first, 5000)],
+    ['result of the earlier run', (s) => finishRun(s, first, result, 200)],
+    ['failure of the earlier run', (s) => breakRun(s, first, 'workerFailed')],
+  ];
+  for (const [name, event] of rows) assert.deepEqual(event(session), session, name);
+  session = finishRun(session, second, result, 300);
+  assert.equal(session.run.status, 'done');
+  assert.deepEqual(session.shown, fields('abab', 'ab'), 'the results are of the latest fields');
+  assert.deepEqual(finishRun(session, second, result, 400), session, 'a run ends once');
+});
+
+test('session: a refusal, a cancel or a broken run leaves no results', () => {
+  const done = finishRun(startRun(initialSession(), fields('ab', 'a'), 8, 0), 1, result, 10);
+  const running = startRun(done, fields('ab', 'b'), 8, 20);
+  const rows = [
+    ['refused', refuseRun(done, ['refusal', 'text', '"😀" (U+1F600)', 2]), 'refused'],
+    ['cancelled', cancelRun(running), 'cancelled'],
+    ['broken', breakRun(running, running.run.id, 'workerFailed'), 'broken'],
+  ];
+  for (const [name, session, status] of rows) {
+    assert.equal(session.shown, null, name);
+    assert.equal(session.run.status, status, name);
+  }
+  assert.equal(running.shown, null, 'a new run hides the results of the last one');
+});
+
+test('session: results are marked once the fields differ from their input', () => {
+  const done = finishRun(startRun(initialSession(), fields('abab', 'ab'), 10, 0), 1, result, 10);
+  const rows = [
+    ['fields as they were', 'abab', 'ab', false],
+    ['text edited', 'abax', 'ab', true],
+    ['pattern edited', 'abab', 'a', true],
+  ];
+  for (const [name, text, pattern, stale] of rows) assert.equal(editFields(done, text, pattern).stale, stale, name);
+  assert.equal(editFields(editFields(done, 'x', 'ab'), 'abab', 'ab').stale, false, 'edited back');
+});
+
+test('session: progress shows after half a second; a file the fields cannot show has no link', () => {
+  const session = startRun(initialSession(), fields('a', 'a'), 6, 1000);
+  assert.equal(showsProgress(session, 1400), false);
+  assert.equal(showsProgress(session, 1500), true);
+  assert.equal(progressRun(session, 1, 4096).run.reportBytes, 4096);
+  const file = { kind: 'file', name: 'input.txt', size: 9, fields: null, why: { key: 'whyLineEnds' } };
+  const fileRun = finishRun(startRun(initialSession(), file, 9, 0), 1, result, 1);
+  assert.equal(linkFor(fileRun, 'page.html', 'a', 'b'), null);
+  assert.equal(linkFor(initialSession(), 'page.html', 'a b', 'б'), 'page.html?t=a%20b&p=%D0%B1');
+});
+
+test('stepper: keys, ends and matches', () => {
+  const matches = Uint32Array.from([2, 4]);
+  const at = (step) => goTo(initialStepper(4), step);
+  const rows = [
+    ['→ from the start', pressKey(at(0), 'ArrowRight').step, 1],
+    ['← at the start stays', pressKey(at(0), 'ArrowLeft').step, 0],
+    ['→ at the end stays', pressKey(at(4), 'ArrowRight').step, 4],
+    ['End', pressKey(at(1), 'End').step, 4],
+    ['Home', pressKey(at(3), 'Home').step, 0],
+    ['next match from 0', toNextMatch(at(0), matches).step, 2],
+    ['next match from a match', toNextMatch(at(2), matches).step, 4],
+    ['no match after the last', toNextMatch(at(4), matches).step, 4],
+  ];
+  for (const [name, step, expected] of rows) assert.equal(step, expected, name);
+  assert.equal(pressKey(at(1), 'a'), null, 'another key is not the trace’s');
+  assert.deepEqual(controls(at(0), matches), {
+    first: false,
+    previous: false,
+    next: true,
+    last: true,
+    play: true,
+    nextMatch: true,
+  });
+  assert.deepEqual(controls(at(4), matches), {
+    first: true,
+    previous: true,
+    next: false,
+    last: false,
+    play: false,
+    nextMatch: false,
+  });
+});
+
+test('stepper: playing runs to the last step and stops; from the end it starts over', () => {
+  let stepper = togglePlay(initialStepper(2));
+  assert.equal(stepper.playing, true);
+  stepper = tick(tick(stepper));
+  assert.deepEqual([stepper.step, stepper.playing], [2, false]);
+  assert.deepEqual([togglePlay(stepper).step, togglePlay(stepper).playing], [0, true]);
+});
+
+test('report: the next and previous match, and which steps are matches', () => {
+  const matches = Uint32Array.from([3, 7, 8]);
+  const rows = [
+    [0, 3, null],
+    [3, 7, null],
+    [5, 7, 3],
+    [8, null, 7],
+    [9, null, 8],
+  ];
+  for (const [step, next, previous] of rows) {
+    assert.equal(nextMatch(matches, step), next, `after ${step}`);
+    assert.equal(previousMatch(matches, step), previous, `before ${step}`);
+  }
+  const report = { matches };
+  assert.deepEqual(
+    [1, 3, 6, 7, 8, 9].map((k) => isMatch(report, k)),
+    [false, true, false, true, true, false],
+  );
+});
+
+test("report: the byte 0's place, read from the report of the failed run", () => {
+  const rows = [
+    ['in P', 'abc\r\na\0b\r\n', { field: 'pattern', position: 2 }],
+    ['in T', 'ab\0cd\r\nb\r\n', { field: 'text', position: 3 }],
+    ['in neither', 'ab\r\nb\r\n', null],
+  ];
+  for (const [name, input, expected] of rows) {
+    assert.deepEqual(readZeroByte(readReport(runConsole(ascii(input)).output)), expected, name);
+  }
+});
+
+test("report view: scrolling to a line shows that line, and the window stays within the report", () => {
+  const views = [
+    { name: 'a report whose area is as tall as it', count: 100_000, lineHeight: 18, height: 1_800_000, boxHeight: 448 },
+    { name: 'a report taller than a browser lets an area be', count: 5_000_000, lineHeight: 18, height: 8_000_000, boxHeight: 448 },
+    { name: 'a box taller than its area', count: 10, lineHeight: 18, height: 180, boxHeight: 448 },
+  ];
+  for (const view of views) {
+    for (const k of [0, 1, 777, Math.floor(view.count / 2), view.count - 1]) {
+      if (k >= view.count) continue;
+      const window = windowAt(view, scrollToLine(view, k));
+      assert.ok(window.first <= k && k < window.end, `${view.name}: line ${k} in ${window.first}..${window.end}`);
+    }
+    for (const scrollTop of [-5, 0, view.height, view.height * 2]) {
+      const window = windowAt(view, scrollTop);
+      assert.ok(window.first >= 0 && window.end <= view.count && window.first <= window.end, `${view.name} at ${scrollTop}`);
+      assert.ok(window.top >= 0 && window.top <= view.height, `${view.name} at ${scrollTop}: top`);
+    }
+  }
+});
+
+test('input: the fields normalised to NFC and refused by character and place', () => {
+  const decomposed = fieldsInput('и\u0306', 'й');
+  assert.deepEqual([...decomposed.bytes], [0xe9, 13, 10, 0xe9, 13, 10], 'и + breve is й');
+  assert.deepEqual(fieldsInput('a😀', 'a').refusal, { field: 'text', character: '"😀" (U+1F600)', position: 2 });
+  assert.deepEqual(fieldsInput('a', 'x→').refusal, { field: 'pattern', character: '"→" (U+2192)', position: 2 });
+  const traps = [
+    ['Ctrl-Z', 'ab\u001acd', ['sub']],
+    ['byte 0', 'a\u0000', ['zero']],
+    ['plain text', 'abc', []],
+  ];
+  for (const [name, value, expected] of traps) assert.deepEqual(fieldTraps(value), expected, name);
+});
+
+test('input: a loaded file fills the fields only when they give back its bytes', () => {
+  const cp1251 = (text) => encodeText(text).bytes;
+  const rows = [
+    ['two CR LF lines in Windows-1251', cp1251('ананас\r\nан\r\n'), { text: 'ананас', pattern: 'ан' }],
+    ['a byte 0 in line 2', ascii('abc\r\na\0b\r\n'), { why: { key: 'whyByte', code: 0, line: 2 } }],
+    ['a Ctrl-Z in line 1', ascii('a\x1ab\r\nab\r\n'), { why: { key: 'whyByte', code: 26, line: 1 } }],
+    ['LF line ends', ascii('abab\nab\n'), { why: { key: 'whyLineEnds' } }],
+    ['a last line without its end', ascii('abab\r\nab'), { why: { key: 'whyNotTwoLines' } }],
+    ['three lines', ascii('a\r\nb\r\nc\r\n'), { why: { key: 'whyNotTwoLines' } }],
+  ];
+  for (const [name, bytes, expected] of rows) assert.deepEqual(fileFields(bytes), expected, name);
+});
+
+test('input: a UTF-8 file is recognised and converted to Windows-1251', () => {
+  const utf8 = (text) => new Uint8Array(Buffer.from(text, 'utf8'));
+  const rows = [
+    ['Russian in UTF-8', utf8('ананас\r\nан\r\n'), true],
+    ['ASCII alone', utf8('abab\r\nab\r\n'), false],
+    ['Windows-1251 bytes', Uint8Array.from([0xe0, 0xed, 13, 10, 0xe0, 13, 10]), false],
+  ];
+  for (const [name, bytes, expected] of rows) assert.equal(isUtf8Text(bytes), expected, name);
+  assert.deepEqual([...convertUtf8(utf8('\uFEFFан\r\nа\r\n')).bytes], [0xe0, 0xed, 13, 10, 0xe0, 13, 10], 'BOM dropped');
+  assert.deepEqual(convertUtf8(utf8('a😀\r\na\r\n')), { missing: '"😀" (U+1F600)' });
+});
+
+test("input: the least report size is never more than the program's report", () => {
+  // Without matches the least size is close to the report's.
+  const rows = [
+    ['no match', 'abcdefghij'.repeat(300), 'xyz', true],
+    ['a match at every byte', 'a'.repeat(3000), 'a', false],
+    ['empty pattern', 'abc'.repeat(1000), '', false],
+    ['two-digit states', 'ab'.repeat(2000), 'abababababab', false],
+    ['a pattern over the limit', 'ab', 'a'.repeat(401), true],
+  ];
+  for (const [name, text, pattern, close] of rows) {
+    const input = ascii(`${text}\r\n${pattern}\r\n`);
+    const { n, m } = lineLengths(input);
+    assert.deepEqual([n, m], [text.length, pattern.length], `${name}: lengths`);
+    const least = leastReportSize(n, m);
+    const actual = runConsole(input).output.length;
+    assert.ok(least <= actual, `${name}: ${least} against ${actual}`);
+    if (close) assert.ok(least > actual * 0.8, `${name}: ${least} close to ${actual}`);
+  }
+  assert.deepEqual(lineLengths(ascii('ab\x1acd\r\nxy\nz')), { n: 2, m: 2 }, 'Ctrl-Z ends line 1');
+});

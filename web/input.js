@@ -1,0 +1,124 @@
+// The input before a run: the fields as input.txt, a loaded file read for
+// what the fields can show of it, the traps in either that the program's
+// line rules act on, and the size of the report a run will write.
+
+import { LongestPattern, characterName, decodeText, encodeText, inputFile } from './encoding.js';
+
+const CR = 13;
+const LF = 10;
+const Sub = 26;
+
+// input.txt of the fields, each normalised to NFC first (a letter typed as
+// a base letter and a combining mark is one character of Windows-1251):
+// { bytes, text, pattern } or { refusal: { field, character, position } }.
+export function fieldsInput(rawText, rawPattern) {
+  const text = rawText.normalize('NFC');
+  const pattern = rawPattern.normalize('NFC');
+  for (const [field, value] of [
+    ['text', text],
+    ['pattern', pattern],
+  ]) {
+    const encoded = encodeText(value);
+    if (encoded.missing !== undefined) {
+      return { refusal: { field, character: characterName(encoded.missing), position: encoded.position } };
+    }
+  }
+  return { bytes: inputFile(text, pattern).bytes, text, pattern };
+}
+
+// The characters in a field that the line rules act on: 'sub' for a Ctrl-Z,
+// which ends the line, 'zero' for a byte 0, which the program refuses.
+export function fieldTraps(value) {
+  const traps = [];
+  if (value.includes('\u001a')) traps.push('sub');
+  if (value.includes('\u0000')) traps.push('zero');
+  return traps;
+}
+
+// What the fields can show of a loaded file: { text, pattern } when its bytes
+// are two lines, each ended by CR LF, that the fields give back byte for
+// byte; else { why }, why being { key: 'whyByte', code, line } for a byte 0
+// or 26 or a lone CR, { key: 'whyLineEnds' } or { key: 'whyNotTwoLines' }.
+export function fileFields(bytes) {
+  const lines = [];
+  let start = 0;
+  while (start < bytes.length) {
+    const lf = bytes.indexOf(LF, start);
+    if (lf === -1) return { why: { key: 'whyNotTwoLines' } };
+    if (lf === start || bytes[lf - 1] !== CR) return { why: { key: 'whyLineEnds' } };
+    lines.push(bytes.subarray(start, lf - 1));
+    start = lf + 1;
+  }
+  if (lines.length !== 2) return { why: { key: 'whyNotTwoLines' } };
+  for (const [i, line] of lines.entries()) {
+    for (const code of [0, Sub, CR]) {
+      if (line.includes(code)) return { why: { key: 'whyByte', code, line: i + 1 } };
+    }
+  }
+  const [text, pattern] = lines.map((line) => decodeText(line));
+  const again = inputFile(text, pattern).bytes;
+  if (again === undefined || again.length !== bytes.length || again.some((b, i) => b !== bytes[i])) {
+    return { why: { key: 'whyNotTwoLines' } };
+  }
+  return { text, pattern };
+}
+
+const utf8 = new TextDecoder('utf-8', { fatal: true });
+
+// Whether the bytes are valid UTF-8 that has a byte above ASCII: a file
+// that was saved as UTF-8 rather than Windows-1251.
+export function isUtf8Text(bytes) {
+  if (!bytes.some((b) => b >= 0x80)) return false;
+  try {
+    utf8.decode(bytes);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// The bytes of a UTF-8 file in Windows-1251, NFC normalised: { bytes } or
+// { missing } naming the first character Windows-1251 lacks. Line ends and
+// every other byte below 0x80 stay as they are.
+export function convertUtf8(bytes) {
+  const text = utf8.decode(bytes).replace(/^\uFEFF/, '').normalize('NFC');
+  const encoded = encodeText(text);
+  if (encoded.missing !== undefined) return { missing: characterName(encoded.missing) };
+  return { bytes: encoded.bytes };
+}
+
+// The lengths of T and P in input.txt as the line rules read them for an
+// ordinary file (line 1, line 2, CR LF or LF ends; the bytes before a
+// Ctrl-Z): what the size of the report follows from.
+export function lineLengths(bytes) {
+  const lengths = [0, 0];
+  let line = 0;
+  let ended = false;
+  for (let i = 0; i < bytes.length && line < 2; i += 1) {
+    const b = bytes[i];
+    if (b === LF) {
+      line += 1;
+      ended = false;
+    } else if (b === Sub) {
+      ended = true;
+    } else if (b !== CR && !ended) {
+      lengths[line] += 1;
+    }
+  }
+  return { n: lengths[0], m: lengths[1] };
+}
+
+const digits = (n) => String(n).length;
+
+// The least the report for a text of n bytes and a pattern of m bytes holds:
+// the heading with P and T, the grid (at most one row per byte of P), and a
+// trace line per byte of T without an occurrence (at least 25 bytes and
+// the digits of its position, of which the positions 1..n have more than
+// n * (digits(n) - 2)). A pattern the program refuses gives the heading alone.
+export function leastReportSize(n, m) {
+  const heading = 38 + n + m;
+  if (m > LongestPattern) return heading;
+  const grid = m === 0 ? 7 : 3 * (2 + (m + 1) * (digits(m) + 2));
+  const trace = n * (23 + digits(n));
+  return heading + grid + trace;
+}

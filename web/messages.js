@@ -1,0 +1,286 @@
+// Every text the page shows, in Russian and in English: one table per
+// language with the same keys. An entry is a string, or a function of the
+// values it names that gives the string. The report itself is Russian
+// whatever the page's language; these are the page's own words around it.
+
+export const Languages = ['ru', 'en'];
+export const DefaultLanguage = 'ru';
+
+// A number with its thousands grouped as the language writes them.
+export function formatNumber(lang, n) {
+  const separator = lang === 'ru' ? '\u00a0' : ',';
+  const [whole, fraction] = String(n).split('.');
+  const grouped = whole.replace(/\B(?=(\d{3})+(?!\d))/g, separator);
+  if (fraction === undefined) return grouped;
+  return `${grouped}${lang === 'ru' ? ',' : '.'}${fraction}`;
+}
+
+// The form of a noun after the whole number n: forms are [one, few, many]
+// in Russian (строка, строки, строк) and [one, other] in English.
+export function plural(lang, n, forms) {
+  if (lang === 'en') return n === 1 ? forms[0] : forms[1];
+  const units = n % 10;
+  const tens = n % 100;
+  if (units === 1 && tens !== 11) return forms[0];
+  if (units >= 2 && units <= 4 && (tens < 12 || tens > 14)) return forms[1];
+  return forms[2];
+}
+
+// "5 строк", "1 line": the number, grouped, and the noun in its form.
+export function count(lang, n, forms) {
+  return `${formatNumber(lang, n)}\u00a0${plural(lang, n, forms)}`;
+}
+
+// The language to show: the link's (?lang=), else the one chosen before,
+// else Russian.
+export function chooseLanguage(fromLink, remembered) {
+  if (Languages.includes(fromLink)) return fromLink;
+  if (Languages.includes(remembered)) return remembered;
+  return DefaultLanguage;
+}
+
+const ru = (n, forms) => count('ru', n, forms);
+const en = (n, forms) => count('en', n, forms);
+const Bytes = { ru: ['байт', 'байта', 'байт'], en: ['byte', 'bytes'] };
+const Lines = { ru: ['строка', 'строки', 'строк'], en: ['line', 'lines'] };
+const Matches = { ru: ['вхождение', 'вхождения', 'вхождений'], en: ['match', 'matches'] };
+const Steps = { ru: ['шаг', 'шага', 'шагов'], en: ['step', 'steps'] };
+const States = { ru: ['состояние', 'состояния', 'состояний'], en: ['state', 'states'] };
+
+// A size in bytes as a reader takes it in: bytes, KiB, MiB or GiB.
+function size(lang, bytes) {
+  const units = lang === 'ru' ? ['КиБ', 'МиБ', 'ГиБ'] : ['KiB', 'MiB', 'GiB'];
+  if (bytes < 1024) return count(lang, bytes, Bytes[lang]);
+  let value = bytes / 1024;
+  let unit = 0;
+  while (value >= 1024 && unit < units.length - 1) {
+    value /= 1024;
+    unit += 1;
+  }
+  return `${formatNumber(lang, value.toFixed(1))}\u00a0${units[unit]}`;
+}
+
+const quoted = (text) => `«${text}»`;
+
+export const Messages = {
+  ru: {
+    title: 'fsm-explain: поиск образца конечным автоматом',
+    intro:
+      'Как строка ищется в тексте конечным автоматом: программа строит автомат для образца P и объясняет ' +
+      'по-русски его таблицу переходов и каждый шаг по тексту T. Страница запускает саму программу, ' +
+      'собранную в WebAssembly, рисует автомат по отчёту и проходит трассу шаг за шагом.',
+    language: 'Язык:',
+    textLabel: 'Текст T',
+    patternLabel: 'Образец P',
+    run: 'Запустить',
+    examples: 'Примеры:',
+    loadFile: 'Загрузить input.txt…',
+    copyLink: 'Ссылка на поля',
+    linkLabel: 'ссылка на эти поля',
+    cancel: 'Отменить',
+    failureHeading: 'Поток ошибок',
+    exitCode: 'код завершения',
+    automatonHeading: 'Автомат',
+    zoom: 'Масштаб:',
+    zoomIn: 'крупнее',
+    zoomOut: 'мельче',
+    diagramLabel: 'Диаграмма автомата; прокручивается клавишами со стрелками',
+    traceHeading: 'Трасса, шаг за шагом',
+    first: 'В начало',
+    previous: '◀ Назад',
+    play: 'Пуск',
+    pause: 'Пауза',
+    next: 'Вперёд ▶',
+    last: 'В конец',
+    nextMatch: 'Следующее вхождение',
+    keysNote: 'или клавиши ← →, Home, End',
+    reportHeading: 'output.txt',
+    download: 'Скачать output.txt',
+    reportLabel: 'отчёт программы, output.txt',
+    textStripLabel: 'текст T вокруг шага',
+    patternCount: (n, limit) => `${formatNumber('ru', n)} / ${ru(limit, Bytes.ru)}`,
+    notInCp1251: (character) => `нет в Windows-1251: ${character}`,
+    fieldText: 'В тексте',
+    fieldPattern: 'В образце',
+    refusal: (field, character, position) =>
+      `${field === 'text' ? 'В тексте' : 'В образце'} на позиции ${formatNumber('ru', position)} стоит символ ` +
+      `${character}, которого нет в Windows-1251. Программа читает input.txt в Windows-1251; ` +
+      'уберите символ или замените его.',
+    linkCopied: 'Ссылка на эти поля скопирована.',
+    linkBelow: 'Ссылка на эти поля — ниже; скопируйте её оттуда.',
+    fileNoLink: (name) =>
+      `Результаты — для файла ${name}, который поля показать не могут, а у запуска файла нет ссылки. ` +
+      'Ссылка даётся только на текст и образец в полях.',
+    sourceFields: 'полях',
+    sourceFile: (name, bytes) => `файле ${name} (${ru(bytes, Bytes.ru)})`,
+    running: (source, bytes) => `Идёт запуск на ${source}: ${ru(bytes, Bytes.ru)} input.txt…`,
+    progress: (seconds, bytes) => `Идёт уже ${formatNumber('ru', seconds.toFixed(1))} с; отчёт — ${size('ru', bytes)}.`,
+    reading: (bytes) => `Читаю отчёт (${size('ru', bytes)})…`,
+    ran: (source, seconds, exitCode, matches) =>
+      `Запуск на ${source}: ${formatNumber('ru', seconds.toFixed(2))} с, код завершения ${exitCode}` +
+      (matches === null ? '.' : `, ${ru(matches, Matches.ru)}.`),
+    cancelled: 'Запуск отменён; результатов нет.',
+    runBroken: (detail) => `Запуск не завершился: ${detail}. Результатов нет.`,
+    workerFailed: 'страница не смогла выполнить программу (не хватило памяти браузеру или он прервал работу)',
+    tooBig: (report, limit) =>
+      `Отчёт для этого ввода займёт около ${size('ru', report)}, а страница удержит не больше ${size('ru', limit)}. ` +
+      'Для таких текстов запустите консольную программу fsm-explain: она пишет отчёт прямо в файл.',
+    reportSize: (bytes, lines) => `${ru(bytes, Bytes.ru)}, ${ru(lines, Lines.ru)}`,
+    noMatch: 'Вхождений нет.',
+    matchesFrom: (total) => `${ru(total, Matches.ru)}, с позиций:`,
+    moreMatches: (n) => ` … и ещё ${formatNumber('ru', n)}.`,
+    matchTitle: (step) => `шаг трассы ${formatNumber('ru', step)}`,
+    lineCut: (rest) => ` … (ещё ${ru(rest, Bytes.ru)}; вся строка — в output.txt)`,
+    stripEmpty: '(пусто)',
+    stepBefore: (steps) => `До первого байта автомат в состоянии 0. Всего ${ru(steps, Steps.ru)}.`,
+    step: (k, steps, position, byte, state, next) =>
+      `Шаг ${formatNumber('ru', k)} из ${formatNumber('ru', steps)}: T[${position}] = '${byte}' переводит автомат ` +
+      `из состояния ${state} в состояние f[${state}, '${byte}'] = ${next}.`,
+    stepMatch: (m, position) => ` Это принимающее состояние ${m}: образец входит в текст с позиции ${position}.`,
+    legend: 'любой другой байт → 0',
+    diagramName: (states, m, state) =>
+      `Автомат: ${ru(states, States.ru)}, от 0 до ${m}; принимающее — ${m}. Сейчас автомат в состоянии ${state}.`,
+    stale: (what) => `Результаты ниже — для прежнего ввода (${what}), а не для того, что сейчас в полях.`,
+    staleFields: (text, pattern) => `T = ${quoted(text)}, P = ${quoted(pattern)}`,
+    fromFile: (name, bytes, why) =>
+      `Результаты — для файла ${name} (${ru(bytes, Bytes.ru)}). Поля его не показывают: ${why}. ` +
+      'Запущены ровно байты файла.',
+    fileFilled: (name) => `Поля заполнены из файла ${name}.`,
+    whyNotTwoLines: 'в файле не две строки, каждая с концом строки CR LF',
+    whyByte: (code, line) => `в строке ${line} есть байт 0x${code.toString(16).toUpperCase().padStart(2, '0')}`,
+    whyLineEnds: 'концы строк в нём не CR LF',
+    utf8Notice: (name) =>
+      `Файл ${name} записан в UTF-8 (так его сохраняет, например, Блокнот), а программа читает Windows-1251: ` +
+      'русские буквы она прочтёт как другие символы. Результаты ниже — для байтов файла как они есть.',
+    convert: 'Перевести в Windows-1251 и запустить',
+    converted: (name) =>
+      `Запущены новые байты: файл ${name}, переведённый из UTF-8 в Windows-1251. Сам файл не изменён.`,
+    cannotConvert: (character) => `Перевести нельзя: в файле есть символ ${character}, которого нет в Windows-1251.`,
+    warnSub: (field) =>
+      `${field === 'text' ? 'В тексте' : 'В образце'} есть Ctrl-Z (байт 26): на нём программа заканчивает строку, ` +
+      'всё после него она не прочтёт.',
+    warnZero: (field) =>
+      `${field === 'text' ? 'В тексте' : 'В образце'} есть байт 0: на нём программа остановится с ошибкой.`,
+    explainLongPattern: (m, limit) =>
+      `Образец длиной ${ru(m, Bytes.ru)}, а программа принимает не больше ${ru(limit, Bytes.ru)} ` +
+      `(автомат тогда из ${formatNumber('ru', limit + 1)} состояния). Поэтому — ошибка выше, и в output.txt только заголовок.`,
+    explainZero: (field, position) =>
+      `${field === 'text' ? 'В тексте T' : 'В образце P'} на позиции ${formatNumber('ru', position)} стоит байт 0, ` +
+      'а программа его не принимает. Поэтому — ошибка выше; output.txt написан до этого места.',
+    explainFailure: 'Программа остановилась с ошибкой, описанной выше; output.txt написан до этого места.',
+    fileUnreadable: (name) => `Файл ${name} прочитать не удалось (его нет или к нему нет доступа). Ничего не запущено.`,
+  },
+  en: {
+    title: 'fsm-explain: string matching with a finite automaton',
+    intro:
+      'How a string is searched for with a finite automaton: the program builds the automaton for the ' +
+      'pattern P and explains, in Russian, its transition table and every step it takes over the text T. ' +
+      'The page runs the program itself, compiled to WebAssembly, draws the automaton from the report and ' +
+      'steps through the trace.',
+    language: 'Language:',
+    textLabel: 'Text T',
+    patternLabel: 'Pattern P',
+    run: 'Run',
+    examples: 'Examples:',
+    loadFile: 'Load input.txt…',
+    copyLink: 'Copy link',
+    linkLabel: 'link to these fields',
+    cancel: 'Cancel',
+    failureHeading: 'Standard error',
+    exitCode: 'exit code',
+    automatonHeading: 'The automaton',
+    zoom: 'Zoom:',
+    zoomIn: 'zoom in',
+    zoomOut: 'zoom out',
+    diagramLabel: 'Diagram of the automaton; scrolls with the arrow keys',
+    traceHeading: 'The trace, step by step',
+    first: 'Start',
+    previous: '◀ Previous',
+    play: 'Play',
+    pause: 'Pause',
+    next: 'Next ▶',
+    last: 'End',
+    nextMatch: 'Next match',
+    keysNote: 'or the keys ← →, Home, End',
+    reportHeading: 'output.txt',
+    download: 'Download output.txt',
+    reportLabel: "the program's report, output.txt",
+    textStripLabel: 'the text T around the step',
+    patternCount: (n, limit) => `${formatNumber('en', n)} / ${en(limit, Bytes.en)}`,
+    notInCp1251: (character) => `not in Windows-1251: ${character}`,
+    fieldText: 'The text',
+    fieldPattern: 'The pattern',
+    refusal: (field, character, position) =>
+      `The ${field} has the character ${character} at position ${formatNumber('en', position)}, ` +
+      'which Windows-1251 lacks. The program reads input.txt as Windows-1251; remove or replace the character.',
+    linkCopied: 'The link to these fields is copied.',
+    linkBelow: 'The link to these fields is below; copy it from there.',
+    fileNoLink: (name) =>
+      `The results are of the file ${name}, which the fields cannot show, and a file run has no link. ` +
+      'A link holds only the text and the pattern of the fields.',
+    sourceFields: 'the fields',
+    sourceFile: (name, bytes) => `the file ${name} (${en(bytes, Bytes.en)})`,
+    running: (source, bytes) => `Running on ${source}: ${en(bytes, Bytes.en)} of input.txt…`,
+    progress: (seconds, bytes) =>
+      `Running for ${formatNumber('en', seconds.toFixed(1))} s; the report has ${size('en', bytes)} so far.`,
+    reading: (bytes) => `Reading the report (${size('en', bytes)})…`,
+    ran: (source, seconds, exitCode, matches) =>
+      `Ran on ${source} in ${formatNumber('en', seconds.toFixed(2))} s: exit code ${exitCode}` +
+      (matches === null ? '.' : `, ${en(matches, Matches.en)}.`),
+    cancelled: 'The run was cancelled; there are no results.',
+    runBroken: (detail) => `The run did not finish: ${detail}. There are no results.`,
+    workerFailed: 'the page could not run the program (the browser ran out of memory or stopped it)',
+    tooBig: (report, limit) =>
+      `The report for this input would take about ${size('en', report)}, and the page holds at most ` +
+      `${size('en', limit)}. For such texts run the console program fsm-explain: it writes the report straight to a file.`,
+    reportSize: (bytes, lines) => `${en(bytes, Bytes.en)}, ${en(lines, Lines.en)}`,
+    noMatch: 'No match.',
+    matchesFrom: (total) => `${en(total, Matches.en)}, from position:`,
+    moreMatches: (n) => ` … and ${formatNumber('en', n)} more.`,
+    matchTitle: (step) => `trace step ${formatNumber('en', step)}`,
+    lineCut: (rest) => ` … (${en(rest, Bytes.en)} more; the whole line is in output.txt)`,
+    stripEmpty: '(empty)',
+    stepBefore: (steps) => `Before the first byte the automaton is in state 0. ${en(steps, Steps.en)} in all.`,
+    step: (k, steps, position, byte, state, next) =>
+      `Step ${formatNumber('en', k)} of ${formatNumber('en', steps)}: T[${position}] = '${byte}' takes the automaton ` +
+      `from state ${state} to state f[${state}, '${byte}'] = ${next}.`,
+    stepMatch: (m, position) => ` That is the accepting state ${m}: the pattern occurs in the text from position ${position}.`,
+    legend: 'every other byte → 0',
+    diagramName: (states, m, state) =>
+      `The automaton: ${en(states, States.en)}, 0 to ${m}; ${m} accepts. The automaton is now in state ${state}.`,
+    stale: (what) => `The results below are of an earlier input (${what}), not of what the fields hold now.`,
+    staleFields: (text, pattern) => `T = “${text}”, P = “${pattern}”`,
+    fromFile: (name, bytes, why) =>
+      `The results are of the file ${name} (${en(bytes, Bytes.en)}). The fields do not show it: ${why}. ` +
+      "The run is of the file's exact bytes.",
+    fileFilled: (name) => `The fields are filled from the file ${name}.`,
+    whyNotTwoLines: 'it is not two lines, each ended by CR LF',
+    whyByte: (code, line) => `line ${line} has the byte 0x${code.toString(16).toUpperCase().padStart(2, '0')}`,
+    whyLineEnds: 'its line ends are not CR LF',
+    utf8Notice: (name) =>
+      `The file ${name} is saved as UTF-8 (as Notepad saves it, for one), and the program reads Windows-1251: ` +
+      "it reads Russian letters as other characters. The results below are of the file's bytes as they are.",
+    convert: 'Convert to Windows-1251 and run',
+    converted: (name) =>
+      `These are new bytes: the file ${name} converted from UTF-8 to Windows-1251. The file itself is unchanged.`,
+    cannotConvert: (character) => `It cannot be converted: the file has the character ${character}, which Windows-1251 lacks.`,
+    warnSub: (field) =>
+      `The ${field} holds a Ctrl-Z (byte 26): the program ends the line there and reads nothing after it.`,
+    warnZero: (field) => `The ${field} holds a byte 0: the program stops with a failure there.`,
+    explainLongPattern: (m, limit) =>
+      `The pattern has ${en(m, Bytes.en)}, and the program takes at most ${en(limit, Bytes.en)} ` +
+      `(an automaton of ${formatNumber('en', limit + 1)} states). Hence the failure above, and output.txt holds the heading alone.`,
+    explainZero: (field, position) =>
+      `The ${field === 'text' ? 'text T' : 'pattern P'} has a byte 0 at position ${formatNumber('en', position)}, ` +
+      'which the program does not take. Hence the failure above; output.txt is written up to that point.',
+    explainFailure: 'The program stopped with the failure above; output.txt is written up to that point.',
+    fileUnreadable: (name) => `The file ${name} could not be read (it is gone or not readable). Nothing ran.`,
+  },
+};
+
+// The text of key in lang, with the values its entry names.
+export function say(lang, key, ...values) {
+  const entry = Messages[lang][key];
+  if (entry === undefined) throw new Error(`no message ${key} in ${lang}`);
+  return typeof entry === 'function' ? entry(...values) : entry;
+}

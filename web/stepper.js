@@ -1,0 +1,61 @@
+// The step the trace stands at, and playing through it. A stepper is
+// { step, steps, playing }: step 0 is before the first byte, steps is the
+// number of trace lines the report holds. Each function gives the next
+// stepper; matches are the report's match steps, in order (report.matches).
+
+import { nextMatch } from './report.js';
+
+export function initialStepper(steps) {
+  return { step: 0, steps, playing: false };
+}
+
+// At step k, kept within 0..steps.
+export function goTo(stepper, k) {
+  return { ...stepper, step: Math.max(0, Math.min(k, stepper.steps)) };
+}
+
+// What a key does when focus is on no field: ← → a step, Home/End the
+// first and last step; null for a key that means nothing to the trace.
+const Moves = {
+  ArrowRight: (s) => s.step + 1,
+  ArrowLeft: (s) => s.step - 1,
+  Home: () => 0,
+  End: (s) => s.steps,
+};
+
+export function pressKey(stepper, key) {
+  if (!(key in Moves)) return null;
+  return { ...goTo(stepper, Moves[key](stepper)), playing: false };
+}
+
+export function toNextMatch(stepper, matches) {
+  const step = nextMatch(matches, stepper.step);
+  return step === null ? stepper : goTo(stepper, step);
+}
+
+// Play starts from the beginning when the trace is at its end.
+export function togglePlay(stepper) {
+  if (stepper.playing) return { ...stepper, playing: false };
+  return { ...stepper, step: stepper.step === stepper.steps ? 0 : stepper.step, playing: true };
+}
+
+// One tick of playing: a step on, and playing stops at the last step.
+export function tick(stepper) {
+  if (!stepper.playing) return stepper;
+  const next = goTo(stepper, stepper.step + 1);
+  return { ...next, playing: next.step < next.steps };
+}
+
+// Which step controls can be used: { first, previous, next, last, play, nextMatch }.
+export function controls(stepper, matches) {
+  const atStart = stepper.step === 0;
+  const atEnd = stepper.step === stepper.steps;
+  return {
+    first: !atStart,
+    previous: !atStart,
+    next: !atEnd,
+    last: !atEnd,
+    play: !atEnd || stepper.playing,
+    nextMatch: nextMatch(matches, stepper.step) !== null,
+  };
+}
