@@ -5,6 +5,7 @@
 // be identical once its line ends or its encoding were the program's.
 
 import { encodeText } from './encoding.js';
+import { say } from './messages.js';
 
 const CR = 0x0d;
 const LF = 0x0a;
@@ -133,41 +134,19 @@ export function byteName(byte) {
   return `${code} '${new TextDecoder('windows-1251').decode(Uint8Array.of(byte))}'`;
 }
 
-// The check's texts, keyed as the page's messages are.
-export const checkTexts = {
-  ru: {
-    'check.identical': 'Ваш output.txt совпадает с отчётом программы байт в байт.',
-    'check.differs': 'Первое различие — в строке {line}, в позиции {column}: в отчёте программы {expected}, у вас {given}.',
-    'check.line-end': 'Строки вашего файла кончаются одним LF, а в отчёте программы — CR LF.',
-    'check.encoding': 'Ваш файл записан в UTF-8, а программа пишет отчёт в Windows-1251.',
-    'check.shorter': 'Ваш файл кончается раньше: в строке {line} отчёта программы дальше идёт {expected}.',
-    'check.longer': 'Ваш файл длиннее: после конца отчёта программы у вас идёт {given}.',
-    'check.same-with-crlf': 'С концами строк CR LF он совпал бы с отчётом.',
-    'check.same-in-1251': 'В Windows-1251 он совпал бы с отчётом.',
-  },
-  en: {
-    'check.identical': 'Your output.txt is the program’s report, byte for byte.',
-    'check.differs': 'They first differ on line {line}, at byte {column}: the program’s report has {expected}, yours {given}.',
-    'check.line-end': 'The lines of your file end with LF alone; the program’s report ends them with CR LF.',
-    'check.encoding': 'Your file is UTF-8; the program writes its report in Windows-1251.',
-    'check.shorter': 'Your file ends early: line {line} of the program’s report goes on with {expected}.',
-    'check.longer': 'Your file is longer: after the end of the program’s report it has {given}.',
-    'check.same-with-crlf': 'With CR LF line ends it would be the report.',
-    'check.same-in-1251': 'In Windows-1251 it would be the report.',
-  },
-};
-
 // The sentences that say a comparison's result, in a language ('ru' or 'en').
-export function checkSentences(result, language, texts = checkTexts) {
-  const t = texts[language];
-  const fill = (key, values = {}) => t[key].replace(/\{(\w+)\}/g, (_, name) => String(values[name]));
-  if (result.identical) return [fill('check.identical')];
+export function checkSentences(result, language) {
+  const t = (key, ...values) => say(language, key, ...values);
+  if (result.identical) return [t('checkIdentical')];
   const named = (byte) => (byte === null ? '—' : byteName(byte));
-  const values = { line: result.line, column: result.column, expected: named(result.expected.byte), given: named(result.given.byte) };
-  const sentences = [fill(result.cause === 'shorter' || result.cause === 'longer' ? `check.${result.cause}` : 'check.differs', values)];
-  if (result.cause === 'line-end' || result.lineEnds === 'lf' || result.lineEnds === 'mixed') sentences.push(fill('check.line-end'));
-  if (result.encoding === 'utf-8') sentences.push(fill('check.encoding'));
-  if (result.identicalWithCrLf) sentences.push(fill('check.same-with-crlf'));
-  if (result.identicalInWindows1251) sentences.push(fill('check.same-in-1251'));
+  const [expected, given] = [named(result.expected.byte), named(result.given.byte)];
+  const sentences = [];
+  if (result.cause === 'shorter') sentences.push(t('checkShorter', result.line, expected));
+  else if (result.cause === 'longer') sentences.push(t('checkLonger', given));
+  else sentences.push(t('checkDiffers', result.line, result.column, expected, given));
+  if (result.cause === 'line-end' || result.lineEnds === 'lf' || result.lineEnds === 'mixed') sentences.push(t('checkLineEnd'));
+  if (result.encoding === 'utf-8') sentences.push(t('checkEncoding'));
+  if (result.identicalWithCrLf) sentences.push(t('checkSameWithCrLf'));
+  if (result.identicalInWindows1251) sentences.push(t('checkSameIn1251'));
   return sentences;
 }

@@ -6,6 +6,7 @@
 
 import { byteLabel } from './diagram.js';
 import { readTraceLine } from './report.js';
+import { say } from './messages.js';
 
 // The report's cell f[q, byte]; a byte outside the pattern's alphabet has no
 // row and leads to 0.
@@ -25,7 +26,7 @@ export function quotedByte(byte) {
 //     where under is the byte of P[0..k] aligned below it (null before the
 //     prefix starts) and matched says whether the two agree;
 //   offset: the column P[0..k] starts under;
-//   sentence: { key, values } for the texts below.
+//   sentence: { key, values }, the message that says it.
 export function deriveCell(report, q, byte) {
   const { pattern, table } = report;
   const k = cellOf(table, q, byte);
@@ -35,8 +36,8 @@ export function deriveCell(report, q, byte) {
     const under = i < offset ? null : pattern[i - offset];
     return { byte: b, label: byteLabel(b), under, matched: under === b };
   });
-  const values = { q, c: quotedByte(byte), k, m: report.m };
-  return { q, byte, k, offset, columns, sentence: { key: k === 0 ? 'why.none' : 'why.found', values } };
+  const sentence = { key: k === 0 ? 'whyNone' : 'whyFound', values: [q, quotedByte(byte), k] };
+  return { q, byte, k, offset, columns, sentence };
 }
 
 // The derivation of the cell that trace step n (from 1) takes, with the
@@ -47,29 +48,7 @@ export function deriveStep(report, n) {
   return { ...deriveCell(report, line.state, line.byte), step: n, position: line.position, next: line.next };
 }
 
-// The sentences, in the report's own words and notation: P[0..q] is the
-// prefix of P of length q.
-export const whyTexts = {
-  ru: {
-    'why.found':
-      'Максимальный суффикс строки P[0..{q}]{c}, который является префиксом P, — это P[0..{k}], ' +
-      'поэтому f[{q}, {c}] = {k}.',
-    'why.none':
-      'Ни один непустой префикс P не является суффиксом строки P[0..{q}]{c}, поэтому f[{q}, {c}] = 0.',
-  },
-  en: {
-    'why.found':
-      'The longest suffix of the string P[0..{q}]{c} that is a prefix of P is P[0..{k}], so f[{q}, {c}] = {k}.',
-    'why.none': 'No non-empty prefix of P is a suffix of the string P[0..{q}]{c}, so f[{q}, {c}] = 0.',
-  },
-};
-
-// A template with its {name}s filled in.
-export function fillTemplate(template, values) {
-  return template.replace(/\{(\w+)\}/g, (whole, name) => (name in values ? String(values[name]) : whole));
-}
-
 // The sentence of a derivation in a language ('ru' or 'en').
-export function whySentence(derivation, language, texts = whyTexts) {
-  return fillTemplate(texts[language][derivation.sentence.key], derivation.sentence.values);
+export function whySentence(derivation, language) {
+  return say(language, derivation.sentence.key, ...derivation.sentence.values);
 }
