@@ -573,7 +573,7 @@ function fillPrintCopy() {
   if (shown === null) return;
   const { report, stepper } = shown;
   let end = report.lines.count;
-  if (end > PrintWholeLines && report.traceStart !== null) end = report.traceStart - 1 + stepper.step;
+  if (end > PrintWholeLines && report.traceStart !== null) end = report.traceStart + stepper.step;
   end = Math.min(end, PrintedLines);
   const lines = [];
   for (let k = 0; k < end; k += 1) lines.push(lineText(report, k));

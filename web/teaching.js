@@ -17,8 +17,6 @@ import { checkSentences, compareReports } from './check.js';
 import { answerQuestion, cellKey, practiceLink, progressOf, questionOf, startPractice } from './practice.js';
 
 const $ = (id) => document.getElementById(id);
-// Up to this many arrows each takes the focus by Tab; beyond, the grid's cells do.
-const FocusableArrows = 60;
 // The PNG's pixels per unit of the SVG.
 const PngScale = 2;
 
@@ -99,8 +97,16 @@ function renderDerivation(d, caption) {
   $('why-sentence').textContent = whySentence(d, host.lang());
 }
 
-// The why panel follows the trace: the step's cell (none before the first byte).
+// The why panel follows the trace: the step's cell (none before the first
+// byte); a cell chosen stays until the step moves.
+let lastStep = null;
+
 export function explainStep(report, step) {
+  if (explained !== null && explained.kind === 'cell' && step === lastStep) {
+    showWhy();
+    return;
+  }
+  lastStep = step;
   const line = step === 0 ? null : readTraceLine(report, step);
   explained = line === null ? null : { kind: 'step', q: line.state, byte: line.byte, step };
   showWhy();
@@ -123,7 +129,7 @@ export function gridLine(report, k, text, byte) {
     cell.dataset.byte = String(byte);
     cell.tabIndex = -1;
     cell.setAttribute('role', 'button');
-    cell.setAttribute('aria-label', `f[${q}, ${quotedByte(byte)}]`);
+    cell.setAttribute('aria-label', `f[${q}, ${quotedByte(byte)}] = ${cell.textContent.trim()}`);
     div.append(cell);
     at = place.end;
   }
@@ -131,16 +137,12 @@ export function gridLine(report, k, text, byte) {
   return div;
 }
 
-// After the report is drawn: the first cell takes the Tab, the arrows too when few.
+// After the report is drawn: the first cell takes the Tab, and the cell explained is lit.
+// (The diagram's arrows answer a click; by keyboard their cells stand for them,
+// as the diagram is one image to a screen reader.)
 export function readyForChoice() {
   const first = document.querySelector('#report .cell');
-  if (first !== null) first.tabIndex = 0;
-  const arrows = $('diagram').querySelectorAll('.transition');
-  for (const arrow of arrows) {
-    if (arrows.length <= FocusableArrows) arrow.setAttribute('tabindex', '0');
-    arrow.setAttribute('role', 'button');
-    arrow.setAttribute('aria-label', arrow.querySelector('title')?.textContent.split('\n')[0] ?? '');
-  }
+  if (first !== null && document.querySelector('#report .cell[tabindex="0"]') === null) first.tabIndex = 0;
   const shown = host.shown();
   if (shown !== null && explained !== null) lightExplained(deriveCell(shown.report, explained.q, explained.byte));
 }
@@ -376,6 +378,7 @@ function answer() {
 // A new report, or none: everything of the last one goes.
 export function resetTeaching() {
   explained = null;
+  lastStep = null;
   practice = null;
   question = null;
   lastVerdict = null;
@@ -400,12 +403,11 @@ export function setUpTeaching(pageHost) {
   host = pageHost;
   $('report').addEventListener('click', chooseFromEvent);
   $('report').addEventListener('focusin', chooseFromEvent);
-  $('report').addEventListener('keydown', moveInGrid);
-  $('diagram').addEventListener('click', chooseFromEvent);
-  $('diagram').addEventListener('focusin', chooseFromEvent);
-  $('diagram').addEventListener('keydown', (event) => {
+  $('report').addEventListener('keydown', (event) => {
     if ((event.key === 'Enter' || event.key === ' ') && chooseFromEvent(event)) event.preventDefault();
+    else moveInGrid(event);
   });
+  $('diagram').addEventListener('click', chooseFromEvent);
   for (const button of document.querySelectorAll('[data-export]')) {
     button.addEventListener('click', () => exportAs(button.dataset.export));
   }

@@ -1,0 +1,220 @@
+// The page as a user drives it: runs asked for while one goes on, cancel,
+// refusals after a success, loaded files, the languages, and the failures
+// explained. Each case is an action and what the page must then show, the
+// report checked against the console program run on the same input.txt.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { closePage, downloadedOutput, latin1, loadFile, longInput, openPage, pageUrl, ranBy, startBrowser } from './pages.mjs';
+import { cp1251, exampleInput, reportLines, runConsole } from './support.mjs';
+
+let browser;
+before(async () => {
+  browser = await startBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+const fieldsOf = async (page) => [await page.inputValue('#text'), await page.inputValue('#pattern')];
+const firstLine = (page) => page.textContent('#report .line');
+const visible = (page, ids) => Promise.all(ids.map((id) => page.isVisible(id)));
+const Results = ['#report-section', '#automaton', '#stepping', '#failure'];
+
+test('the latest request wins: the report is of the last input asked for', async () => {
+  const rows = [
+    {
+      name: 'Enter after each letter typed into P',
+      act: async (page) => {
+        await page.fill('#text', 'abababab');
+        await page.click('#pattern');
+        for (const letter of 'abab') {
+          await page.keyboard.type(letter);
+          await page.keyboard.press('Enter');
+        }
+      },
+      input: latin1('abababab\r\nabab\r\n'),
+    },
+    {
+      name: 'an example clicked during the run of a long file',
+      act: async (page) => {
+        await loadFile(page, longInput(4 << 20));
+        await page.waitForSelector('#status.running');
+        await page.click('[data-example="ananas"]');
+      },
+      input: exampleInput('ananas'),
+    },
+  ];
+  for (const row of rows) {
+    const page = await openPage(browser);
+    await ranBy(page, () => row.act(page));
+    await page.waitForTimeout(300);
+    assert.match(await page.getAttribute('#status', 'class'), /done/, row.name);
+    const expected = runConsole(row.input);
+    assert.deepEqual(await downloadedOutput(page), expected.output, `${row.name}: output.txt`);
+    assert.equal(await firstLine(page), reportLines(expected.output)[0], `${row.name}: the heading shown`);
+    assert.deepEqual(await fieldsOf(page), cp1251.decode(row.input).split('\r\n').slice(0, 2), `${row.name}: fields`);
+    assert.equal(await page.isVisible('#results-note'), false, `${row.name}: no note of other input`);
+    await closePage(page);
+  }
+});
+
+test('a long run shows its progress and can be cancelled; nothing of it stays', async () => {
+  const page = await openPage(browser);
+  await ranBy(page, () => page.click('[data-example="abab"]'));
+  await loadFile(page, longInput(24 << 20));
+  await page.waitForSelector('#progress:not([hidden])', { timeout: 10_000 });
+  await page.waitForFunction(() => /отч[её]т — [1-9]/.test(document.querySelector('#progress-text').textContent), null, {
+    timeout: 20_000,
+  });
+  assert.match(await page.textContent('#progress-text'), /^Идёт уже \d+,\d с; отчёт — /);
+  assert.deepEqual(await visible(page, Results), [false, false, false, false], 'the last results are gone meanwhile');
+  await page.click('#cancel');
+  await page.waitForSelector('#status.failed');
+  assert.equal(await page.textContent('#status'), 'Запуск отменён; результатов нет.');
+  assert.deepEqual(await visible(page, [...Results, '#progress']), [false, false, false, false, false]);
+  assert.notEqual(await page.evaluate(() => document.activeElement.tagName), 'BODY', 'focus stays on a control');
+  await page.waitForTimeout(500);
+  assert.equal(await page.isVisible('#report-section'), false, 'the cancelled run shows nothing later');
+  await closePage(page);
+});
+
+test('after a success, a refusal or an edit never leaves the results looking current', async () => {
+  const page = await openPage(browser);
+  await ranBy(page, () => page.click('[data-example="abab"]'));
+  await page.fill('#pattern', 'ba');
+  assert.equal(await page.textContent('#results-note'), 'Результаты ниже — для прежнего ввода (T = «abab», P = «ab»), а не для того, что сейчас в полях.');
+  await page.fill('#pattern', 'ab');
+  assert.equal(await page.isVisible('#results-note'), false, 'the fields are those of the results again');
+  await page.fill('#text', 'a😀');
+  await page.click('#run');
+  await page.waitForSelector('#status.refused');
+  assert.deepEqual(await visible(page, Results), [false, false, false, false], 'the results of abab are removed');
+  await closePage(page);
+});
+
+test('a loaded file: the fields show it when they can, else the results name the file', async () => {
+  const utf8Ananas = new Uint8Array(Buffer.from(cp1251.decode(exampleInput('ananas')), 'utf8'));
+  const rows = [
+    {
+      name: 'a Windows-1251 file of two lines',
+      file: exampleInput('ananas'),
+      fields: cp1251.decode(exampleInput('ananas')).split('\r\n').slice(0, 2),
+      note: null,
+      link: true,
+    },
+    {
+      name: 'a file with a byte 0 in P',
+      file: latin1('abc\r\na\0b\r\n'),
+      fields: ['', ''],
+      note: 'Результаты — для файла input.txt (10\u00a0байт). Поля его не показывают: в строке 2 есть байт 0x00. Запущены ровно байты файла.',
+      link: false,
+    },
+    {
+      name: 'a file with LF line ends',
+      file: latin1('abab\nab\n'),
+      fields: ['', ''],
+      note: 'Результаты — для файла input.txt (8\u00a0байт). Поля его не показывают: концы строк в нём не CR LF. Запущены ровно байты файла.',
+      link: false,
+    },
+    {
+      // The fields show what the program reads of it: Windows-1251 letters.
+      name: 'a UTF-8 file, run as its bytes are',
+      file: utf8Ananas,
+      fields: cp1251.decode(utf8Ananas).split('\r\n').slice(0, 2),
+      note: null,
+      link: true,
+    },
+  ];
+  for (const row of rows) {
+    const page = await openPage(browser);
+    await ranBy(page, () => loadFile(page, row.file));
+    assert.deepEqual(await downloadedOutput(page), runConsole(row.file).output, `${row.name}: the file's exact bytes ran`);
+    assert.deepEqual(await fieldsOf(page), row.fields, `${row.name}: fields`);
+    if (row.note === null) assert.equal(await page.isVisible('#results-note'), false, row.name);
+    else assert.equal(await page.textContent('#results-note'), row.note, row.name);
+    await page.click('#copy-link');
+    assert.equal(await page.isVisible('#link'), row.link, `${row.name}: a link or none`);
+    if (!row.link) assert.match(await page.textContent('#link-note'), /у запуска файла нет ссылки/, row.name);
+    await closePage(page);
+  }
+});
+
+test('a UTF-8 file is offered its Windows-1251 bytes, whose run is said to be of new bytes', async () => {
+  const ananas = exampleInput('ananas');
+  const page = await openPage(browser);
+  await ranBy(page, () => loadFile(page, Buffer.from(cp1251.decode(ananas), 'utf8')));
+  assert.match(await page.textContent('#notice-text'), /записан в UTF-8.*читает Windows-1251/);
+  await page.click('#convert');
+  await page.waitForSelector('#status.done');
+  await page.waitForFunction(() => document.querySelector('#notice-text').textContent.startsWith('Запущены новые байты'));
+  assert.deepEqual(await downloadedOutput(page), runConsole(ananas).output, 'the run of the converted bytes');
+  assert.deepEqual(await fieldsOf(page), cp1251.decode(ananas).split('\r\n').slice(0, 2), 'the fields show them');
+  assert.equal(await page.isVisible('#convert'), false, 'no second offer');
+  await closePage(page);
+});
+
+test('failures and traps explained in plain words beside the failure report', async () => {
+  const rows = [
+    {
+      name: 'a pattern of 401 bytes',
+      text: 'aaa',
+      pattern: 'a'.repeat(401),
+      explanation: /^Образец длиной 401\u00a0байт, а программа принимает не больше 400\u00a0байт/,
+    },
+    { name: 'a byte 0 in T', file: latin1('abc\0d\r\nab\r\n'), explanation: /^В тексте T на позиции 4 стоит байт 0/ },
+    { name: 'a byte 0 in P', file: latin1('abc\r\nab\0\r\n'), explanation: /^В образце P на позиции 3 стоит байт 0/ },
+  ];
+  for (const row of rows) {
+    const page = await openPage(browser);
+    if (row.file !== undefined) {
+      await ranBy(page, () => loadFile(page, row.file));
+    } else {
+      await page.fill('#text', row.text);
+      await page.fill('#pattern', row.pattern);
+      await ranBy(page, () => page.click('#run'));
+    }
+    assert.equal(await page.isVisible('#stderr'), true, row.name);
+    assert.match(await page.textContent('#explanation'), row.explanation, row.name);
+    await closePage(page);
+  }
+  const page = await openPage(browser);
+  await page.fill('#text', 'ab\u001acd');
+  assert.match(await page.textContent('#field-warning'), /^В тексте есть Ctrl-Z \(байт 26\): на нём программа заканчивает строку/);
+  await page.fill('#text', 'и\u0306');
+  await page.fill('#pattern', 'й');
+  await ranBy(page, () => page.click('#run'));
+  assert.match(await page.textContent('#status'), /вхождени/, 'a decomposed й runs as й');
+  assert.equal(await page.isVisible('#field-warning'), false);
+  await closePage(page);
+});
+
+test('Russian first; English by the switch, remembered, and by ?lang= in a link', async () => {
+  const words = async (page) => ({
+    lang: await page.getAttribute('html', 'lang'),
+    run: await page.textContent('#run'),
+    title: await page.title(),
+  });
+  const russian = { lang: 'ru', run: 'Запустить', title: 'fsm-explain: поиск образца конечным автоматом' };
+  const english = { lang: 'en', run: 'Run', title: 'fsm-explain: string matching with a finite automaton' };
+  const page = await openPage(browser);
+  assert.deepEqual(await words(page), russian, 'the first view');
+  await ranBy(page, () => page.click('[data-example="abab"]'));
+  await page.click('[data-language="en"]');
+  assert.deepEqual(await words(page), english, 'after the switch');
+  assert.match(await page.textContent('#status'), /^Ran on the fields in [\d.]+ s: exit code 0, 2\u00a0matches\.$/);
+  assert.equal(await page.textContent('#step'), 'Before the first byte the automaton is in state 0. 4\u00a0steps in all.');
+  assert.deepEqual(
+    await page.$$eval('#report, #text-strip', (elements) => elements.map((element) => element.lang)),
+    ['ru', 'ru'],
+    'the report and the text keep their language',
+  );
+  await page.reload();
+  assert.deepEqual(await words(page), english, 'remembered');
+  await page.goto(`${pageUrl}?lang=ru`);
+  assert.deepEqual(await words(page), russian, '?lang=ru');
+  await page.goto(`${pageUrl}?lang=en&t=abab&p=ab`);
+  await page.waitForSelector('#status.done');
+  assert.deepEqual(await words(page), english, '?lang=en with a run');
+  await closePage(page);
+});
