@@ -223,7 +223,7 @@ export function drawDiagram(table, options = {}) {
     ...transitions.map((t) => (t.to < t.from ? rowY + Radius + arcDepth(t.from - t.to) * 0.75 : 0)),
     ...labels.map((label) => label.box.y + label.box.height),
   );
-  const legendY = deepest + 2 * FontSize;
+  const legendY = Math.ceil(deepest + 2 * FontSize);
   const width = Math.max(
     2 * Margin + 2 * Radius + m * Spacing,
     ...labels.map((label) => Math.ceil(label.box.x + label.box.width + Margin)),

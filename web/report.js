@@ -197,9 +197,10 @@ export function readReport(bytes, index = indexLines(bytes)) {
   if (grid === null) return report;
   report.table = { m, rows: grid.rows };
   const traceStart = grid.end + LinesFromGridEndToTrace;
-  if (report.lines.count < traceStart) return report;
+  const complete = report.lines.count - (report.lines.finished ? 0 : 1);
+  if (complete < traceStart) return report;
   report.traceStart = traceStart;
-  report.steps = report.lines.count - traceStart - (report.lines.finished ? 0 : 1);
+  report.steps = complete - traceStart;
   report.matches = findMatches(report);
   return report;
 }

@@ -1,0 +1,73 @@
+// Mutation testing of the page's pure modules (stryker.config.mjs): every
+// mutant must be killed by the node tests, or be one of the config's
+// equivalent mutants; a listed mutant that is no longer found or that the
+// tests now kill fails too, so that the list stays true. Runs from the
+// source directory with the console program the tests use (build/fsm-explain
+// or FSM_LINUX_PROGRAM).
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import { Stryker } from '@stryker-mutator/core';
+
+import config, { equivalentMutants } from './stryker.config.mjs';
+import { consoleProgram, sourceDir } from './support.mjs';
+
+// A mutant as the list names it: its file, the line it starts on, the code
+// it changes and what it puts in its place.
+function described(mutant, sources) {
+  const file = path.relative(sourceDir, path.resolve(sourceDir, mutant.fileName));
+  if (!sources.has(file)) sources.set(file, fs.readFileSync(path.join(sourceDir, file), 'utf8'));
+  const source = sources.get(file);
+  const lines = source.split('\n');
+  // Lines and columns count from 1.
+  const offset = ({ line, column }) =>
+    lines.slice(0, line - 1).reduce((sum, text) => sum + text.length + 1, 0) + column - 1;
+  const { start, end } = mutant.location;
+  return {
+    file,
+    line: lines[start.line - 1].trim(),
+    original: source.slice(offset(start), offset(end)),
+    replacement: mutant.replacement,
+  };
+}
+
+const spaced = (code) => code.replace(/\s+/g, ' ');
+const sameMutant = (a, b) =>
+  a.file === b.file &&
+  a.line === b.line &&
+  spaced(a.original) === spaced(b.original) &&
+  spaced(a.replacement) === spaced(b.replacement);
+
+// The config's groups, one entry for each mutant.
+const listed = equivalentMutants.flatMap(({ file, line, mutants, reason }) =>
+  mutants.map(([original, replacement]) => ({ file, line, original, replacement, reason })),
+);
+
+test('every mutant of the pure modules is killed, or listed as equivalent with its reason', async () => {
+  process.chdir(sourceDir);
+  // The tests run in Stryker's copy of the sources, which has no build.
+  process.env.FSM_LINUX_PROGRAM = consoleProgram;
+  const temp = fs.mkdtempSync(path.join(os.tmpdir(), 'fsm-stryker-'));
+  let results;
+  try {
+    results = await new Stryker({ ...config, tempDirName: path.join(temp, 'sandbox'), logLevel: 'warn' }).runMutationTest();
+  } finally {
+    fs.rmSync(temp, { recursive: true, force: true });
+  }
+  assert.ok(results.length > 0, 'mutants were made');
+  const sources = new Map();
+  const all = results.map((mutant) => ({ ...described(mutant, sources), status: mutant.status }));
+  for (const entry of listed) assert.ok(entry.reason, `a reason for ${JSON.stringify(entry)}`);
+  const survivors = all.filter((mutant) => mutant.status === 'Survived' || mutant.status === 'NoCoverage');
+  const unexplained = survivors.filter((mutant) => !listed.some((entry) => sameMutant(entry, mutant)));
+  const stale = listed.filter((entry) => !survivors.some((mutant) => sameMutant(entry, mutant)));
+  const broken = all.filter((mutant) => mutant.status === 'CompileError' || mutant.status === 'RuntimeError');
+  assert.deepEqual(
+    { unexplained, stale, broken },
+    { unexplained: [], stale: [], broken: [] },
+    `${all.length} mutants, ${survivors.length} survived`,
+  );
+});

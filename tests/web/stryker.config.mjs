@@ -1,0 +1,177 @@
+// Mutation testing of the page's pure modules: Stryker changes them one
+// mutant at a time and runs their node tests; a mutant the tests let pass is
+// a fault they would miss. Run from the source directory, with the console
+// build the tests compare with:
+//   FSM_LINUX_PROGRAM=$PWD/build/fsm-explain \
+//     tests/web/node_modules/.bin/stryker run tests/web/stryker.config.mjs
+// or as the CTest test web_mutation_test (tests/web/mutation_test.mjs), which
+// also fails on a surviving mutant that is not listed below as equivalent.
+import os from 'node:os';
+
+export default {
+  mutate: ['web/encoding.js', 'web/report.js', 'web/diagram.js'],
+  testRunner: 'command',
+  commandRunner: {
+    command: 'node --test --test-reporter=dot tests/web/modules_test.mjs tests/web/faults_test.mjs',
+  },
+  // The sandbox holds the modules, their tests and the examples the tests read.
+  ignorePatterns: [
+    '/*',
+    '!/web',
+    '/web/*',
+    '!/web/*.js',
+    '!/examples',
+    '!/tests',
+    '/tests/*',
+    '!/tests/web',
+    '/tests/web/*',
+    '!/tests/web/*.mjs',
+  ],
+  symlinkNodeModules: false,
+  disableTypeChecks: false,
+  // A run of the tests takes about a third of a second and mostly waits for
+  // the console program; half of the cores keep the rest of a build usable.
+  concurrency: Math.max(1, Math.min(6, Math.floor(os.availableParallelism() / 2))),
+  reporters: ['clear-text', 'progress'],
+  clearTextReporter: { allowColor: false, logTests: false },
+  thresholds: { high: 100, low: 100, break: null },
+};
+
+// Mutants that no test can kill because the module behaves the same with
+// them, each group with the reason: the file, the line the mutants start on,
+// and for each the code it changes and what Stryker puts in its place
+// (compared with runs of white space as one space).
+export const equivalentMutants = [
+  {
+    file: 'web/encoding.js',
+    line: '[...decoder.decode(Uint8Array.from({ length: 128 }, (_, i) => 0x80 + i))]',
+    mutants: [
+      [
+        "[...decoder.decode(Uint8Array.from({ length: 128 }, (_, i) => 0x80 + i))] .map((character, i) => [character, 0x80 + i]) .filter(([character]) => character !== '\\uFFFD')",
+        '[...decoder.decode(Uint8Array.from({ length: 128 }, (_, i) => 0x80 + i))].map((character, i) => [character, 0x80 + i])',
+      ],
+    ],
+    reason: "the browser's and node's Windows-1251 decoder gives a character for every byte 0x80-0xFF (0x98 is U+0098), so there is no U+FFFD to leave out",
+  },
+  {
+    file: 'web/encoding.js',
+    line: ".filter(([character]) => character !== '\\uFFFD'),",
+    mutants: [
+      ["character !== '\\uFFFD'", 'true'],
+      ["'\\uFFFD'", '""'],
+    ],
+    reason: 'as above: no byte decodes to U+FFFD, so the filter keeps every pair either way',
+  },
+  {
+    file: 'web/diagram.js',
+    line: 'if (byte < 0x20) return String.fromCharCode(0x2400 + byte);',
+    mutants: [['byte < 0x20', 'byte <= 0x20']],
+    reason: 'the space, 0x20, has returned its label on the line before',
+  },
+  {
+    file: 'web/diagram.js',
+    line: 'return /^[\\p{L}\\p{N}\\p{P}\\p{S}]$/u.test(character) ? character : `0x${byte.toString(16).toUpperCase()}`;',
+    mutants: [
+      ['/^[\\p{L}\\p{N}\\p{P}\\p{S}]$/u', '/[\\p{L}\\p{N}\\p{P}\\p{S}]$/u'],
+      ['/^[\\p{L}\\p{N}\\p{P}\\p{S}]$/u', '/^[\\p{L}\\p{N}\\p{P}\\p{S}]/u'],
+    ],
+    reason: 'one byte decodes to exactly one character, so the pattern with or without either anchor tests that one character',
+  },
+  {
+    file: 'web/diagram.js',
+    line: "return parts.join('\\n');",
+    mutants: [["'\\n'", '""']],
+    reason: 'the line ends only stand between elements of the SVG, where white space is not drawn',
+  },
+  {
+    file: 'web/report.js',
+    line: 'if (end - start > index.widest) index.widest = end - start;',
+    mutants: [['end - start > index.widest', 'end - start >= index.widest']],
+    reason: 'for a line as wide as the widest so far it sets the width it already has',
+  },
+  {
+    file: 'web/report.js',
+    line: 'if (end > start && bytes[end - 1] === Dot) index.dotted.push(index.count - 1);',
+    mutants: [['end > start', 'end >= start']],
+    reason: 'an empty line (end = start) is preceded by the LF of the line before or by nothing, never by a point',
+  },
+  {
+    file: 'web/report.js',
+    line: 'if (at + piece.length > bytes.length) return false;',
+    mutants: [
+      ['at + piece.length > bytes.length', 'false'],
+      ['at + piece.length', 'at - piece.length'],
+      ['false', 'true'],
+    ],
+    reason:
+      'a piece that does not fit also fails the byte by byte comparison; and every piece looked for is followed by a number that is read past it, which fails where the piece does not fit',
+  },
+  {
+    file: 'web/report.js',
+    line: 'while (end < bytes.length && bytes[end] >= 0x30 && bytes[end] <= 0x39) {',
+    mutants: [
+      ['end < bytes.length', 'true'],
+      ['end < bytes.length', 'end <= bytes.length'],
+    ],
+    reason: 'past the end bytes[end] is undefined, which is no digit, so the loop ends there either way',
+  },
+  {
+    file: 'web/report.js',
+    line: 'while (start < at + width && bytes[start] === 0x20) start += 1;',
+    mutants: [
+      ['start < at + width', 'true'],
+      ['start < at + width', 'start <= at + width'],
+    ],
+    reason: 'spaces skipped past the field leave a number that cannot end at the field end, so the field is refused either way',
+  },
+  {
+    file: 'web/report.js',
+    line: 'if (report.lines.count <= LengthLine) return null;',
+    mutants: [
+      ['report.lines.count <= LengthLine', 'report.lines.count < LengthLine'],
+      ['report.lines.count <= LengthLine', 'false'],
+    ],
+    reason:
+      'a line past the last one reads as the report from its start, the heading, which is no length line; and where it were one, no heading is found',
+  },
+  {
+    file: 'web/report.js',
+    line: 'if (report.lines.count <= HeaderRow || lineBytes(report, HeaderRow).length !== length) return null;',
+    mutants: [
+      ['report.lines.count <= HeaderRow', 'false'],
+      ['report.lines.count <= HeaderRow', 'report.lines.count < HeaderRow'],
+    ],
+    reason: 'a line past the last one reads as the report from its start, longer than a grid row, and the grid is refused',
+  },
+  {
+    file: 'web/report.js',
+    line: 'for (; k < report.lines.count && lineBytes(report, k).length !== 0; k += 2) {',
+    mutants: [
+      ['k < report.lines.count', 'true'],
+      ['k < report.lines.count', 'k <= report.lines.count'],
+    ],
+    reason: 'a line past the last one reads as the report from its start, which is no separator, and the grid is refused as when the loop ends there',
+  },
+  {
+    file: 'web/report.js',
+    line: 'if (k + 1 >= report.lines.count || separator.length !== length || separator[0] !== 0x2d) return null;',
+    mutants: [
+      ['k + 1 >= report.lines.count', 'false'],
+      ['k + 1 >= report.lines.count', 'k + 1 > report.lines.count'],
+      ['k + 1', 'k - 1'],
+    ],
+    reason: 'a data row past the last line reads as the report from its start, longer than a grid row, and the grid is refused',
+  },
+  {
+    file: 'web/report.js',
+    line: 'if (report.traceStart === null || k < 1 || k > report.steps) return null;',
+    mutants: [
+      ['report.traceStart === null || k < 1', 'false'],
+      ['report.traceStart === null', 'false'],
+      ['report.traceStart === null || k < 1', 'report.traceStart === null && k < 1'],
+      ['k < 1', 'false'],
+    ],
+    reason:
+      'without a trace there are no steps, so k > steps refuses every k; and a step before the first reads a line before the trace (or, before the report, the report from its start), none of which begins with "T["',
+  },
+];
