@@ -1,7 +1,8 @@
 // The diagram reads at every size: its labels meet neither one another nor
 // a state, the arrows into a state end at points of their own, long
 // automata have a view of one state, and every byte has a visible label.
-// The tables come from the console program's reports.
+// The tables come from the console program's reports, but for the 2047
+// patterns over {a, b}, whose tables are worked out here by the definition.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -49,6 +50,24 @@ function layoutFault(svg) {
   return null;
 }
 
+// The table of P by the definition of f, the slow way: f[q, c] is the
+// length of the longest prefix of P that ends P[0..q]c; rows in byte order.
+function tableByDefinition(P) {
+  const m = P.length;
+  const bytes = [...new Set(P)].sort();
+  const rows = bytes.map((c) => {
+    const cells = [];
+    for (let q = 0; q <= m; q += 1) {
+      const s = P.slice(0, q) + c;
+      let k = Math.min(m, q + 1);
+      while (k > 0 && !s.endsWith(P.slice(0, k))) k -= 1;
+      cells.push(k);
+    }
+    return { byte: c.charCodeAt(0), cells };
+  });
+  return { m, rows };
+}
+
 // Every string over {a, b} of length 0..n.
 function patternsOver(n) {
   const all = [''];
@@ -58,8 +77,14 @@ function patternsOver(n) {
 
 test('diagram: labels meet no label and no state, arrows into a state end apart, for every P up to 10 over {a, b}', () => {
   for (const pattern of patternsOver(10)) {
-    const svg = drawDiagram(tableOf(ascii(`ab\r\n${pattern}\r\n`)));
+    const svg = drawDiagram(tableByDefinition(pattern));
     assert.equal(layoutFault(svg), null, `P = "${pattern}"`);
+  }
+});
+
+test('diagram: the tables worked out here are the program\'s', () => {
+  for (const pattern of ['', 'a', 'ab', 'abba', 'ababaab', 'bbabbbab']) {
+    assert.deepEqual(tableByDefinition(pattern), tableOf(ascii(`ab\r\n${pattern}\r\n`)), `P = "${pattern}"`);
   }
 });
 
