@@ -7,7 +7,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { decodeText, encodeText, inputFile } from '../../web/encoding.js';
-import { readReport, readTraceLine } from '../../web/report.js';
+import { cellPlace, gridRowByte, lineBytes, readReport, readTraceLine } from '../../web/report.js';
 import { byteLabel, drawDiagram, transitionsOf } from '../../web/diagram.js';
 import { exampleInput, runConsole, sourceDir } from './support.mjs';
 
@@ -158,6 +158,25 @@ test('report: a run that failed is read as far as it was written', () => {
     assert.equal(report.steps, row.steps, row.name);
     assert.equal(readTraceLine(report, row.steps + 1), null, row.name);
   }
+});
+
+test('report: the grid’s cells are found where the report draws them', () => {
+  // ananas: "  | 0| 1| 2| 3", rows а and н.
+  const report = readReport(new Uint8Array(fs.readFileSync(path.join(sourceDir, 'examples/ananas/expected-output.txt'))));
+  const rows = [
+    { name: "f[0, 'а'], the first cell", q: 0, byte: 0xe0, place: { line: 13, start: 4, end: 5 }, text: '1' },
+    { name: "f[3, 'н'], the last cell", q: 3, byte: 0xed, place: { line: 15, start: 13, end: 14 }, text: '2' },
+    { name: 'a byte outside the alphabet', q: 0, byte: 0x20, place: null },
+    { name: 'a state past m', q: 4, byte: 0xe0, place: null },
+  ];
+  for (const row of rows) {
+    const place = cellPlace(report, row.q, row.byte);
+    assert.deepEqual(place, row.place, row.name);
+    if (place === null) continue;
+    assert.equal(Buffer.from(lineBytes(report, place.line).subarray(place.start, place.end)).toString('latin1'), row.text, row.name);
+    assert.equal(gridRowByte(report, place.line), row.byte, row.name);
+  }
+  assert.equal(gridRowByte(report, 14), null, 'a separator row');
 });
 
 // The transitions an SVG draws, as [from, to, bytes] from its data attributes.

@@ -12,7 +12,8 @@ export default {
   mutate: ['web/encoding.js', 'web/report.js', 'web/diagram.js'],
   testRunner: 'command',
   commandRunner: {
-    command: 'node --test --test-reporter=dot tests/web/modules_test.mjs tests/web/faults_test.mjs',
+    command:
+      'node --test --test-reporter=dot tests/web/modules_test.mjs tests/web/faults_test.mjs tests/web/state_test.mjs tests/web/diagram_layout_test.mjs',
   },
   // The sandbox holds the modules, their tests and the examples the tests read.
   ignorePatterns: [

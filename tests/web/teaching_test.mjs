@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { cellPlace, gridRowByte, lineBytes, readReport, readTraceLine } from '../../web/report.js';
+import { readReport, readTraceLine } from '../../web/report.js';
 import { deriveCell, deriveStep, whySentence } from '../../web/derivation.js';
 import { checkSentences, compareReports } from '../../web/check.js';
 import { answerQuestion, cellKey, practiceLink, practiceModeOf, progressOf, startPractice } from '../../web/practice.js';
@@ -232,20 +232,3 @@ test('practice: a link opens a practice on the given T and P', () => {
   assert.equal(practiceModeOf(new URLSearchParams('t=a&practice=grid')), null, 'no such mode');
 });
 
-test('report: the grid’s cells are found where the report draws them', () => {
-  const { report } = reports[1]; // ananas: "  | 0| 1| 2| 3", rows а and н
-  const rows = [
-    { name: "f[0, 'а'], the first cell", q: 0, byte: 0xe0, place: { line: 13, start: 4, end: 5 }, text: '1' },
-    { name: "f[3, 'н'], the last cell", q: 3, byte: 0xed, place: { line: 15, start: 13, end: 14 }, text: '2' },
-    { name: 'a byte outside the alphabet', q: 0, byte: 0x20, place: null },
-    { name: 'a state past m', q: 4, byte: 0xe0, place: null },
-  ];
-  for (const row of rows) {
-    const place = cellPlace(report, row.q, row.byte);
-    assert.deepEqual(place, row.place, row.name);
-    if (place === null) continue;
-    assert.equal(Buffer.from(lineBytes(report, place.line).subarray(place.start, place.end)).toString('latin1'), row.text, row.name);
-    assert.equal(gridRowByte(report, place.line), row.byte, row.name);
-  }
-  assert.equal(gridRowByte(report, 14), null, 'a separator row');
-});
