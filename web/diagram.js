@@ -37,7 +37,8 @@ export const LargeAutomaton = 30;
 export function byteLabel(byte) {
   if (byte === 0x20) return 'SP';
   if (byte === 0x09) return 'TAB';
-  const character = byte < 0x20 || byte === 0x7f ? '' : decodeText(Uint8Array.of(byte));
+  // Control bytes decode to control characters, which are none of these.
+  const character = decodeText(Uint8Array.of(byte));
   if (/^[\p{L}\p{N}\p{P}\p{S}]$/u.test(character)) return character;
   return `\\x${byte.toString(16).toUpperCase().padStart(2, '0')}`;
 }
@@ -109,7 +110,7 @@ function arrowShapes(transitions, rowY) {
     if (!departures.has(t.from)) departures.set(t.from, []);
     departures.get(t.from).push(t);
   }
-  for (const list of arrivals.values()) list.sort((a, b) => a.from - b.from);
+  // Arrivals are in the order of their sources already, as transitions are.
   for (const list of departures.values()) list.sort((a, b) => b.to - a.to);
   return transitions.map((t) => {
     const a = centre(t.from, rowY);
@@ -118,16 +119,13 @@ function arrowShapes(transitions, rowY) {
       const y = rowY - LabelGap - FontSize / 2;
       return {
         d: `M${a.x + Radius},${rowY} L${b.x - Radius - 2},${rowY}`,
-        end: { x: b.x - Radius - 2, y: rowY },
         places: [0, 1, 2, 3].map((k) => ({ x: (a.x + b.x) / 2, y: y - k * (FontSize + 4) })),
       };
     }
     if (t.to === t.from) {
       const top = rowY - Radius - LoopHeight + 8;
-      const end = { x: a.x + 8, y: rowY - Radius - 2 };
       return {
-        d: `M${a.x - 7},${rowY - Radius + 1} C${a.x - 30},${top} ${a.x + 30},${top} ${end.x},${end.y}`,
-        end,
+        d: `M${a.x - 7},${rowY - Radius + 1} C${a.x - 30},${top} ${a.x + 30},${top} ${a.x + 8},${rowY - Radius - 2}`,
         places: [0, 1, 2].map((k) => ({ x: a.x, y: top - k * (FontSize + 4) })),
       };
     }
@@ -145,7 +143,7 @@ function arrowShapes(transitions, rowY) {
     // A short arc is named along its lowest part; a long one, whose ends do
     // not fit on one screen, under its source, with the state it leads to.
     const along = [0.5, 0.42, 0.58, 0.34, 0.66, 0.26, 0.74].map((s) => cubicAt(curve, s));
-    return { d, end, places: t.from - t.to <= LongestNamedArc ? along : [] };
+    return { d, places: t.from - t.to <= LongestNamedArc ? along : [] };
   });
 }
 

@@ -7,12 +7,32 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { readReport } from '../../web/report.js';
-import { boxMeetsCircle, boxesMeet, drawDiagram, LargeAutomaton } from '../../web/diagram.js';
+import { drawDiagram, LargeAutomaton } from '../../web/diagram.js';
 import { exampleInput, runConsole } from './support.mjs';
 
 const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
 const inputOf = (text, pattern) => Uint8Array.from([...text, 13, 10, ...pattern, 13, 10]);
 const tableOf = (input) => readReport(runConsole(input).output).table;
+
+// Whether two boxes share more than an edge; whether a box and a circle share a point.
+const boxesMeet = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+function boxMeetsCircle(box, c) {
+  const dx = c.x - Math.min(Math.max(c.x, box.x), box.x + box.width);
+  const dy = c.y - Math.min(Math.max(c.y, box.y), box.y + box.height);
+  return Math.hypot(dx, dy) < c.r;
+}
+
+// Points along a path "M x,y L x,y" or "M x,y C x,y x,y x,y".
+function along(points) {
+  const [p0, ...rest] = points;
+  if (rest.length === 1) return [p0, rest[0]];
+  const [p1, p2, p3] = rest;
+  return Array.from({ length: 101 }, (_, i) => {
+    const t = i / 100;
+    const w = [(1 - t) ** 3, 3 * t * (1 - t) ** 2, 3 * t * t * (1 - t), t ** 3];
+    return { x: w[0] * p0.x + w[1] * p1.x + w[2] * p2.x + w[3] * p3.x, y: w[0] * p0.y + w[1] * p1.y + w[2] * p2.y + w[3] * p3.y };
+  });
+}
 
 const numbers = (attributes, names) => names.map((name) => Number(attributes.match(new RegExp(` ${name}="([^"]+)"`))[1]));
 
@@ -27,17 +47,26 @@ function drawn(svg) {
     const [x, y, r] = numbers(a, ['cx', 'cy', 'r']);
     return { x, y, r };
   });
-  const arrows = [...svg.matchAll(/data-to="(\d+)"[^>]*><title>[^<]*<\/title><path d="([^"]*)"/g)].map(([, to, d]) => {
+  const arrows = [
+    ...svg.matchAll(/data-from="(\d+)" data-to="(\d+)"[^>]*><title>[^<]*<\/title><path d="([^"]*)".*?<text [^>]*>([^<]*)<\/text>/g),
+  ].map(([, from, to, d, label]) => {
     const points = d.match(/-?[\d.]+,-?[\d.]+/g);
-    return { to: Number(to), end: points[points.length - 1] };
+    const point = (text) => {
+      const [x, y] = text.split(',').map(Number);
+      return { x, y };
+    };
+    return { from: Number(from), to: Number(to), end: points[points.length - 1], points: points.map(point), label };
   });
-  return { boxes, circles, arrows };
+  const [, width, height] = svg.match(/ width="(\d+)" height="(\d+)"/).map(Number);
+  return { boxes, circles, arrows, width, height };
 }
 
 // The first fault found in the drawing of a table, or null.
 function layoutFault(svg) {
-  const { boxes, circles, arrows } = drawn(svg);
+  const { boxes, circles, arrows, width, height } = drawn(svg);
   for (let i = 0; i < boxes.length; i += 1) {
+    const { x, y, width: w, height: h } = boxes[i];
+    if (!(x >= 0 && y >= 0 && x + w <= width && y + h <= height)) return `label ${i} outside the drawing`;
     for (let j = i + 1; j < boxes.length; j += 1) if (boxesMeet(boxes[i], boxes[j])) return `labels ${i} and ${j} meet`;
     const q = circles.findIndex((c) => boxMeetsCircle(boxes[i], c));
     if (q !== -1) return `label ${i} meets state ${q}`;
@@ -46,6 +75,24 @@ function layoutFault(svg) {
   for (const { to, end } of arrows) {
     if (ends.has(`${to} ${end}`)) return `two arrows into state ${to} end at ${end}`;
     ends.add(`${to} ${end}`);
+  }
+  // A label lies on its arrow, or else names the state the arrow leads to.
+  for (const [i, arrow] of arrows.entries()) {
+    const box = boxes[i];
+    const centre = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    const near = Math.min(...along(arrow.points).map((p) => Math.hypot(p.x - centre.x, p.y - centre.y)));
+    const onTop = arrow.to <= arrow.from + 1 && arrow.to >= arrow.from && near <= 4 * box.height + 1;
+    if (near > 2 && !onTop && !arrow.label.endsWith(` → ${arrow.to}`)) return `the label of ${arrow.from} → ${arrow.to} is away from it`;
+  }
+  // Arcs back nest: into a state, an arc from a nearer source ends further
+  // right; out of one, an arc to a nearer target starts further left.
+  const back = arrows.filter((a) => a.to < a.from);
+  for (const a of back) {
+    for (const b of back) {
+      const [ea, eb] = [a.points[a.points.length - 1], b.points[b.points.length - 1]];
+      if (a.to === b.to && a.from < b.from && !(ea.x > eb.x)) return `arcs into ${a.to} from ${a.from} and ${b.from} cross`;
+      if (a.from === b.from && a.to > b.to && !(a.points[0].x < b.points[0].x)) return `arcs from ${a.from} to ${a.to} and ${b.to} cross`;
+    }
   }
   return null;
 }
@@ -75,8 +122,11 @@ function patternsOver(n) {
   return all;
 }
 
-test('diagram: labels meet no label and no state, arrows into a state end apart, for every P up to 10 over {a, b}', () => {
-  for (const pattern of patternsOver(10)) {
+// Up to 10; the mutation run, which runs this test once for each mutant, goes to 7.
+const LongestPattern = Number(process.env.FSM_LAYOUT_LONGEST ?? 10);
+
+test(`diagram: labels meet no label and no state, arrows into a state end apart, for every P up to ${LongestPattern} over {a, b}`, () => {
+  for (const pattern of patternsOver(LongestPattern)) {
     const svg = drawDiagram(tableByDefinition(pattern));
     assert.equal(layoutFault(svg), null, `P = "${pattern}"`);
   }
@@ -92,15 +142,18 @@ test('diagram: the same holds for the examples and for long and wide patterns', 
   const periodic = 'aabaabaaab'.repeat(40);
   const everyByte = Array.from({ length: 255 }, (_, i) => i + 1).filter((b) => ![10, 13, 26].includes(b));
   const rows = [
-    { name: 'abab', input: exampleInput('abab') },
-    { name: 'ananas', input: exampleInput('ananas') },
-    { name: 'ababaca', input: ascii('abababacaba\r\nababaca\r\n') },
+    { name: 'abab', input: exampleInput('abab'), roomy: true },
+    { name: 'ananas', input: exampleInput('ananas'), roomy: true },
+    { name: 'ababaca', input: ascii('abababacaba\r\nababaca\r\n'), roomy: true },
     { name: 'a 400-byte periodic P', input: ascii(`ab\r\n${periodic}\r\n`) },
     { name: 'all 252 bytes a pattern may hold', input: inputOf(ascii('ab'), everyByte) },
   ];
   for (const row of rows) {
     const table = tableOf(row.input);
-    assert.equal(layoutFault(drawDiagram(table)), null, row.name);
+    const svg = drawDiagram(table);
+    assert.equal(layoutFault(svg), null, row.name);
+    // Where there is room, every label lies on its own arrow.
+    if (row.roomy) assert.doesNotMatch(svg, /text-anchor="middle">[^<]* → \d+<\/text>/, `${row.name}: no label away from its arrow`);
     if (table.m > LargeAutomaton) {
       for (const current of [0, 1, table.m >> 1, table.m]) {
         assert.equal(layoutFault(drawDiagram(table, { current })), null, `${row.name}, state ${current} alone`);
