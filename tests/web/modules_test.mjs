@@ -176,7 +176,21 @@ test('report: the grid’s cells are found where the report draws them', () => {
     assert.equal(Buffer.from(lineBytes(report, place.line).subarray(place.start, place.end)).toString('latin1'), row.text, row.name);
     assert.equal(gridRowByte(report, place.line), row.byte, row.name);
   }
-  assert.equal(gridRowByte(report, 14), null, 'a separator row');
+  const notRows = [
+    [11, 'the header row'],
+    [12, 'the separator before the first row'],
+    [14, 'a separator row'],
+    [16, 'the empty line after the grid'],
+    [17, 'the line after that'],
+  ];
+  for (const [k, name] of notRows) assert.equal(gridRowByte(report, k), null, name);
+  // A report that stops before its grid has no cells.
+  const headingOnly = readReport(runConsole(input('abc\r\na\0b\r\n')).output);
+  assert.deepEqual([cellPlace(headingOnly, 0, 0x61), gridRowByte(headingOnly, 13)], [null, null], 'no grid');
+  // Two digits to a cell: ten a's.
+  const wide = readReport(runConsole(input('a\r\naaaaaaaaaa\r\n')).output);
+  assert.deepEqual(cellPlace(wide, 10, 0x61), { line: 13, start: 44, end: 46 }, 'f[10, a] of " a| 1| 2|…|10|10"');
+  assert.equal(Buffer.from(lineBytes(wide, 13).subarray(44, 46)).toString('latin1'), '10');
 });
 
 // The transitions an SVG draws, as [from, to, bytes] from its data attributes.

@@ -65,13 +65,7 @@ export const equivalentMutants = [
   },
   {
     file: 'web/diagram.js',
-    line: 'if (byte < 0x20) return String.fromCharCode(0x2400 + byte);',
-    mutants: [['byte < 0x20', 'byte <= 0x20']],
-    reason: 'the space, 0x20, has returned its label on the line before',
-  },
-  {
-    file: 'web/diagram.js',
-    line: 'return /^[\\p{L}\\p{N}\\p{P}\\p{S}]$/u.test(character) ? character : `0x${byte.toString(16).toUpperCase()}`;',
+    line: 'if (/^[\\p{L}\\p{N}\\p{P}\\p{S}]$/u.test(character)) return character;',
     mutants: [
       ['/^[\\p{L}\\p{N}\\p{P}\\p{S}]$/u', '/[\\p{L}\\p{N}\\p{P}\\p{S}]$/u'],
       ['/^[\\p{L}\\p{N}\\p{P}\\p{S}]$/u', '/^[\\p{L}\\p{N}\\p{P}\\p{S}]/u'],
