@@ -74,7 +74,7 @@ function showWhy() {
   const section = $('why');
   if (shown === null || shown.report.table === null || practice !== null) {
     section.hidden = practice === null || lastVerdict === null || lastVerdict.derivation === undefined;
-    if (!section.hidden) renderDerivation(lastVerdict.derivation, t('whyOfCell'));
+    if (!section.hidden) renderDerivation(lastVerdict.derivation, t('whyOfCell', lastVerdict.derivation.q, quotedByte(lastVerdict.derivation.byte)));
     return;
   }
   section.hidden = false;
@@ -86,7 +86,7 @@ function showWhy() {
     return;
   }
   const d = deriveCell(shown.report, explained.q, explained.byte);
-  const caption = explained.kind === 'step' ? t('whyOfStep', explained.step) : t('whyOfCell');
+  const caption = explained.kind === 'step' ? t('whyOfStep', explained.step) : t('whyOfCell', d.q, quotedByte(d.byte));
   renderDerivation(d, caption);
   lightExplained(d);
 }
