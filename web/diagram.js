@@ -229,8 +229,7 @@ export function drawDiagram(table, options = {}) {
   const height = Math.ceil(legendY + FontSize);
   const parts = [
     `<svg xmlns="http://www.w3.org/2000/svg" class="automaton" width="${width}" height="${height}" ` +
-      `viewBox="0 0 ${width} ${height}" font-size="${FontSize}" data-states="${m + 1}"` +
-      `${options.current === undefined ? '' : ` data-current="${options.current}"`}>`,
+      `viewBox="0 0 ${width} ${height}" font-size="${FontSize}" data-states="${m + 1}">`,
     `<defs>${marker('arrow-head')}${marker('arrow-head-lit')}</defs>`,
   ];
   const start = centre(0, rowY);

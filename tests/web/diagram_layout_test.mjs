@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { readReport } from '../../web/report.js';
-import { drawDiagram, LargeAutomaton } from '../../web/diagram.js';
+import { boxesMeet as diagramBoxesMeet, boxMeetsCircle as diagramBoxMeetsCircle, drawDiagram, LargeAutomaton } from '../../web/diagram.js';
 import { exampleInput, runConsole } from './support.mjs';
 
 const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
@@ -181,4 +181,64 @@ test('diagram: a three-digit state number fits inside the inner circle of the ac
   const [, size] = svg.match(/data-state="400">.*?<text[^>]*font-size="(\d+)">400<\/text>/);
   // Three characters of a monospaced font are 0.6 of its size each.
   assert.ok(3 * 0.6 * Number(size) < 2 * Number(attributes) - 4, `size ${size} in a circle of radius ${attributes}`);
+});
+
+test('diagram: a label with no room at its first place takes the next one up, still on its arrow', () => {
+  const bytes = [...'abcdefgh'].map((c) => c.charCodeAt(0));
+  const rows = [
+    {
+      // "a, b, …, h" is wider than the gap between two states.
+      name: 'a forward label wider than the gap rises above the states',
+      table: { m: 1, rows: bytes.map((byte) => ({ byte, cells: [1, 0] })) },
+      arrow: [0, 1],
+    },
+    {
+      // Two neighbours' loops, their labels too wide to stand side by side.
+      name: 'the second of two wide loop labels goes over the first',
+      table: { m: 2, rows: bytes.map((byte) => ({ byte, cells: [0, 1, 2] })) },
+      arrow: [2, 2],
+      over: [1, 1],
+    },
+  ];
+  for (const row of rows) {
+    const svg = drawDiagram(row.table);
+    assert.equal(layoutFault(svg), null, row.name);
+    const { arrows, boxes, circles } = drawn(svg);
+    const at = ([from, to]) => arrows.findIndex((a) => a.from === from && a.to === to);
+    const box = boxes[at(row.arrow)];
+    assert.doesNotMatch(arrows[at(row.arrow)].label, / → /, `${row.name}: on its arrow`);
+    assert.ok(box.y + box.height <= circles[0].y - circles[0].r, `${row.name}: above the states`);
+    if (row.over) assert.ok(box.y + box.height <= boxes[at(row.over)].y, `${row.name}: over the other`);
+  }
+});
+
+test('diagram: boxes meet where they overlap, not where they only touch; a box meets a circle it reaches into', () => {
+  const box = { x: 10, y: 10, width: 20, height: 10 };
+  const boxRows = [
+    ['the same box', box, true],
+    ['overlapping on the right', { x: 29, y: 12, width: 5, height: 5 }, true],
+    ['touching on the right', { x: 30, y: 10, width: 5, height: 10 }, false],
+    ['touching on the left', { x: 5, y: 10, width: 5, height: 10 }, false],
+    ['touching above', { x: 10, y: 5, width: 20, height: 5 }, false],
+    ['touching below', { x: 10, y: 20, width: 20, height: 5 }, false],
+    ['overlapping below', { x: 12, y: 19, width: 2, height: 5 }, true],
+    ['overlapping above', { x: 12, y: 6, width: 2, height: 5 }, true],
+    ['overlapping on the left', { x: 6, y: 12, width: 5, height: 2 }, true],
+  ];
+  for (const [name, other, meet] of boxRows) {
+    assert.equal(diagramBoxesMeet(box, other), meet, name);
+    assert.equal(diagramBoxesMeet(other, box), meet, `${name}, the other way`);
+  }
+  const circleRows = [
+    ['centre inside the box', { x: 20, y: 15, r: 1 }, true],
+    ['to the right, reaching in', { x: 33, y: 15, r: 4 }, true],
+    ['to the right, just short', { x: 34, y: 15, r: 4 }, false],
+    ['to the left, reaching in', { x: 7, y: 15, r: 4 }, true],
+    ['below, reaching in', { x: 20, y: 23, r: 4 }, true],
+    ['below, just short', { x: 20, y: 24, r: 4 }, false],
+    ['above, reaching in', { x: 20, y: 7, r: 4 }, true],
+    ['off the corner, within r of each side but not of the corner', { x: 33, y: 23, r: 4 }, false],
+    ['off the corner, reaching it', { x: 32, y: 22, r: 3 }, true],
+  ];
+  for (const [name, circle, meet] of circleRows) assert.equal(diagramBoxMeetsCircle(box, circle), meet, name);
 });
