@@ -3,6 +3,7 @@
 // line rules act on, and the size of the report a run will write.
 
 import { LongestPattern, characterName, decodeText, encodeText, inputFile } from './encoding.js';
+import { readZeroByte } from './report.js';
 
 const CR = 13;
 const LF = 10;
@@ -121,4 +122,41 @@ export function leastReportSize(n, m) {
   const grid = m === 0 ? 7 : 3 * (2 + (m + 1) * (digits(m) + 2));
   const trace = n * (23 + digits(n));
   return heading + grid + trace;
+}
+
+// A loaded file's run: { bytes, source, notice, offer } with the bytes to
+// run, the source (session.js's form), the notice to show as [key, ...values]
+// (or null), and offer, whether to offer the file's Windows-1251 bytes; or
+// { refusal } for a conversion that cannot be made. converted asks for the
+// file's UTF-8 converted to Windows-1251.
+export function fileRun(name, fileBytes, converted = false) {
+  let bytes = fileBytes;
+  let notice = null;
+  let offer = false;
+  if (converted) {
+    const conversion = convertUtf8(fileBytes);
+    if (conversion.missing !== undefined) return { refusal: ['cannotConvert', conversion.missing] };
+    bytes = conversion.bytes;
+    notice = ['converted', name];
+  } else if (isUtf8Text(fileBytes)) {
+    offer = true;
+    notice = ['utf8Notice', name];
+  }
+  const fields = fileFields(bytes);
+  const source = { kind: 'file', name, size: bytes.length, converted, fields: null, why: fields.why };
+  if (fields.why === undefined) {
+    source.fields = { text: fields.text, pattern: fields.pattern };
+    notice ??= ['fileFilled', name];
+  }
+  return { bytes, source, notice, offer };
+}
+
+// Why a run failed, as [key, ...values] of the messages, from the pattern's
+// length in input.txt and the report: null for a run that did not fail.
+export function failureExplanation(exitCode, report, m) {
+  if (exitCode === 0) return null;
+  if (m > LongestPattern) return ['explainLongPattern', m, LongestPattern];
+  const zero = readZeroByte(report);
+  if (zero !== null) return ['explainZero', zero.field, zero.position];
+  return ['explainFailure'];
 }

@@ -100,8 +100,6 @@ export const Messages = {
     textStripLabel: 'текст T вокруг шага',
     patternCount: (n, limit) => `${formatNumber('ru', n)} / ${ru(limit, Bytes.ru)}`,
     notInCp1251: (character) => `нет в Windows-1251: ${character}`,
-    fieldText: 'В тексте',
-    fieldPattern: 'В образце',
     refusal: (field, character, position) =>
       `${field === 'text' ? 'В тексте' : 'В образце'} на позиции ${formatNumber('ru', position)} стоит символ ` +
       `${character}, которого нет в Windows-1251. Программа читает input.txt в Windows-1251; ` +
@@ -124,6 +122,9 @@ export const Messages = {
     workerFailed: 'страница не смогла выполнить программу (не хватило памяти браузеру или он прервал работу)',
     tooBig: (report, limit) =>
       `Отчёт для этого ввода займёт около ${size('ru', report)}, а страница удержит не больше ${size('ru', limit)}. ` +
+      'Для таких текстов запустите консольную программу fsm-explain: она пишет отчёт прямо в файл.',
+    tooBigRun: (limit) =>
+      `Отчёт для этого ввода перерос то, что страница удержит (${size('ru', limit)}), и запуск остановлен. ` +
       'Для таких текстов запустите консольную программу fsm-explain: она пишет отчёт прямо в файл.',
     reportSize: (bytes, lines) => `${ru(bytes, Bytes.ru)}, ${ru(lines, Lines.ru)}`,
     noMatch: 'Вхождений нет.',
@@ -261,8 +262,6 @@ export const Messages = {
     textStripLabel: 'the text T around the step',
     patternCount: (n, limit) => `${formatNumber('en', n)} / ${en(limit, Bytes.en)}`,
     notInCp1251: (character) => `not in Windows-1251: ${character}`,
-    fieldText: 'The text',
-    fieldPattern: 'The pattern',
     refusal: (field, character, position) =>
       `The ${field} has the character ${character} at position ${formatNumber('en', position)}, ` +
       'which Windows-1251 lacks. The program reads input.txt as Windows-1251; remove or replace the character.',
@@ -286,6 +285,9 @@ export const Messages = {
     tooBig: (report, limit) =>
       `The report for this input would take about ${size('en', report)}, and the page holds at most ` +
       `${size('en', limit)}. For such texts run the console program fsm-explain: it writes the report straight to a file.`,
+    tooBigRun: (limit) =>
+      `The report for this input grew past what the page holds (${size('en', limit)}), and the run was stopped. ` +
+      'For such texts run the console program fsm-explain: it writes the report straight to a file.',
     reportSize: (bytes, lines) => `${en(bytes, Bytes.en)}, ${en(lines, Lines.en)}`,
     noMatch: 'No match.',
     matchesFrom: (total) => `${en(total, Matches.en)}, from position:`,

@@ -5,14 +5,14 @@
 // reading and drawing modules, never from a computation of its own.
 
 import { LongestPattern, decodeText } from './encoding.js';
-import { continueLineIndex, gridRowByte, isMatch, lineBytes, previousMatch, readReport, readTraceLine, readZeroByte, startLineIndex, stepOfLine } from './report.js';
+import { continueLineIndex, gridRowByte, isMatch, lineBytes, previousMatch, readReport, readTraceLine, startLineIndex, stepOfLine } from './report.js';
 import { LargeAutomaton, byteLabel, drawDiagram } from './diagram.js';
 import { runInWorker } from './run.js';
-import { Languages, chooseLanguage, say } from './messages.js';
+import { chooseLanguage, say } from './messages.js';
 import { breakRun, cancelRun, editFields, finishRun, initialSession, isRunning, linkFor, progressRun, refuseRun, showsProgress, startRun } from './session.js';
 import { controls, goTo, initialStepper, pressKey, tick, toNextMatch, toPreviousMatch, togglePlay } from './stepper.js';
 import { scrollToLine, visibleLines, windowAt } from './report_view.js';
-import { convertUtf8, fieldTraps, fieldsInput, fileFields, isUtf8Text, leastReportSize, lineLengths } from './input.js';
+import { failureExplanation, fieldTraps, fieldsInput, fileRun, leastReportSize, lineLengths } from './input.js';
 import { beginPractice, explainStep, gridLine, practiceMode, readyForChoice, resetTeaching, sayTeachingAgain, setUpTeaching } from './teaching.js';
 
 const $ = (id) => document.getElementById(id);
@@ -24,9 +24,11 @@ const WholeReportLines = 4000;
 const LongestShownLine = 3000;
 // The highest the scrolled area of a long report grows (browsers cap it).
 const TallestReport = 8_000_000;
-// The largest report the page takes: beyond it the browser's tab runs out
-// of memory before the report is shown.
-const LargestReport = 1536 * 1024 * 1024;
+// The largest report the page takes: Chromium hands no buffer of about
+// 2 GiB or more from a worker to the page (2 GiB less 16 MiB passes), and a
+// tab needs some four times the report's size in memory, of which the
+// browser says roughly how much the machine has (at most 8 GiB).
+const LargestReport = Math.min(2 ** 31 - 2 ** 25, ((navigator.deviceMemory ?? 8) / 4) * 2 ** 30);
 // How many matches are listed, and how many bytes of T either side of the step.
 const ListedMatches = 50;
 const TextAround = 24;
@@ -64,6 +66,8 @@ let view = null;
 let texts = { notice: null, explanation: null, link: null };
 let pendingFile = null;
 let controller = null;
+// Whether the current run's report is being read (after the worker ended).
+let reading = false;
 let player = null;
 let downloadUrl = null;
 let zoom = 1;
@@ -214,27 +218,15 @@ async function runFile(file, converted = false) {
     refuse(['fileUnreadable', file.name]);
     return;
   }
-  pendingFile = null;
-  if (converted) {
-    const conversion = convertUtf8(bytes);
-    if (conversion.missing !== undefined) {
-      refuse(['cannotConvert', conversion.missing]);
-      return;
-    }
-    bytes = conversion.bytes;
-    texts.notice = ['converted', file.name];
-  } else if (isUtf8Text(bytes)) {
-    pendingFile = file;
-    texts.notice = ['utf8Notice', file.name];
+  const run = fileRun(file.name, bytes, converted);
+  pendingFile = run.offer ? file : null;
+  if (run.refusal !== undefined) {
+    refuse(run.refusal);
+    return;
   }
-  const fields = fileFields(bytes);
-  const source = { kind: 'file', name: file.name, size: bytes.length, converted, fields: null, why: fields.why };
-  if (fields.why === undefined) {
-    fillFields(fields.text, fields.pattern);
-    source.fields = { text: fields.text, pattern: fields.pattern };
-    if (texts.notice === null) texts.notice = ['fileFilled', file.name];
-  }
-  runInput(bytes, source);
+  texts.notice = run.notice;
+  if (run.source.fields !== null) fillFields(run.source.fields.text, run.source.fields.pattern);
+  runInput(run.bytes, run.source);
 }
 
 // --- The run -------------------------------------------------------------------
@@ -265,6 +257,7 @@ async function runInput(bytes, source) {
     return;
   }
   session = startRun(session, source, bytes.length, performance.now());
+  reading = false;
   const { id } = session.run;
   const ownController = new AbortController();
   controller = ownController;
@@ -275,17 +268,20 @@ async function runInput(bytes, source) {
   try {
     const result = await runInWorker(workerUrl, wasm, bytes, {
       signal: ownController.signal,
+      expected: least,
+      largest: LargestReport,
       onProgress: (reportBytes) => {
         session = progressRun(session, id, reportBytes);
         if (reportBytes > LargestReport && current(id)) {
           stopRun();
-          refuse(['tooBig', reportBytes, LargestReport]);
+          refuse(['tooBigRun', LargestReport]);
         }
       },
     });
     if (!current(id)) return;
     session = progressRun(session, id, result.output.length);
-    $('progress-text').textContent = t('reading', result.output.length);
+    reading = true;
+    showProgress();
     const index = startLineIndex(result.output);
     while (!continueLineIndex(index, IndexSlice)) {
       await nextTask();
@@ -296,6 +292,12 @@ async function runInput(bytes, source) {
     session = finishRun(session, id, result, performance.now());
   } catch (error) {
     if (error.name === 'AbortError' || !current(id)) return;
+    if (error.name === 'TooLarge') {
+      refuse(['tooBigRun', LargestReport]);
+      return;
+    }
+    // The browser's own words go to its console; the page says them plainly.
+    console.error(error);
     session = breakRun(session, id, 'workerFailed');
     clearResults();
   } finally {
@@ -325,9 +327,9 @@ function showProgress() {
   const now = performance.now();
   const visible = showsProgress(session, now);
   $('progress').hidden = !visible;
-  if (visible && shown === null) {
-    $('progress-text').textContent = t('progress', (now - session.run.started) / 1000, session.run.reportBytes);
-  }
+  if (!visible) return;
+  const { started, reportBytes } = session.run;
+  $('progress-text').textContent = reading ? t('reading', reportBytes) : t('progress', (now - started) / 1000, reportBytes);
 }
 
 // The status line, the progress and the note on what the results belong to.
@@ -392,21 +394,12 @@ function clearResults() {
   if (focusInside) $('run').focus();
 }
 
-// Why a failed run failed, in plain words, from what the input and the report say.
-function explanation(result, report, m) {
-  if (result.exitCode === 0) return null;
-  if (m > LongestPattern) return ['explainLongPattern', m, LongestPattern];
-  const zero = readZeroByte(report);
-  if (zero !== null) return ['explainZero', zero.field, zero.position];
-  return ['explainFailure'];
-}
-
 // Shows the run: first the report, then, in a task of its own, the diagram
 // and the stepping, so that neither long part holds up the page.
 async function show(result, index, m, stillCurrent) {
   const report = readReport(result.output, index);
   shown = { result, report, stepper: initialStepper(report.steps) };
-  texts.explanation = explanation(result, report, m);
+  texts.explanation = failureExplanation(result.exitCode, report, m);
 
   $('failure').hidden = result.exitCode === 0 && result.stderr.length === 0;
   $('exit-code').textContent = String(result.exitCode);
@@ -824,7 +817,6 @@ document.addEventListener('keydown', (event) => {
 
 const params = new URLSearchParams(location.search);
 lang = chooseLanguage(params.get('lang'), rememberedLanguage());
-if (!Languages.includes(lang)) lang = 'ru';
 setUpTeaching({
   t,
   lang: () => lang,

@@ -19,11 +19,38 @@ function outputStorage(program) {
   return new Uint8Array(contents.buffer, contents.byteOffset, node.usedBytes);
 }
 
+// The storage of output.txt grows by this factor when a write passes its end.
+const Growth = 1.25;
+
+// Writes to output.txt into storage that grows seldom: first to the size the
+// report is expected to reach, then by Growth; each growth copies the file.
+function reportWrite(expected, largest) {
+  return (stream, buffer, offset, length, position) => {
+    const { node } = stream;
+    const end = position + length;
+    // The run ends here: a report the page cannot take is not written on.
+    if (end > largest) throw Object.assign(new Error('the report is too large'), { tooLarge: end });
+    const capacity = node.contents === null ? 0 : node.contents.length;
+    if (end > capacity) {
+      const storage = new Uint8Array(Math.min(largest, Math.max(end, expected, Math.floor(capacity * Growth))));
+      if (node.usedBytes > 0) storage.set(node.contents.subarray(0, node.usedBytes));
+      node.contents = storage;
+    }
+    node.contents.set(buffer.subarray(offset, offset + length), position);
+    node.usedBytes = Math.max(node.usedBytes, end);
+    node.timestamp = Date.now();
+    return length;
+  };
+}
+
 // In the worker: one run of a fresh instance. createModule is the module's
 // factory, wasm its binary; resolves to { output, stderr, exitCode }, where
-// output is empty when the run did not create output.txt. onProgress, if
-// given, is told the bytes of output.txt written so far, now and then.
-export async function runProgram(createModule, wasm, input, onProgress = null) {
+// output is empty when the run did not create output.txt. options:
+// onProgress, told the bytes of output.txt written so far, now and then;
+// expected, the size the report is expected to reach, to hold it from the
+// start; largest, the largest report to write: a run whose report would
+// pass it is ended there, with tooLarge, the bytes it would have reached.
+export async function runProgram(createModule, wasm, input, { onProgress = null, expected = 0, largest = Infinity } = {}) {
   const stderr = [];
   const messages = [];
   const program = await createModule({
@@ -40,36 +67,44 @@ export async function runProgram(createModule, wasm, input, onProgress = null) {
     },
   });
   program.FS.writeFile('input.txt', input);
-  if (onProgress !== null) {
-    const write = program.FS.write;
-    let told = 0;
-    program.FS.write = (stream, ...rest) => {
-      const written = write(stream, ...rest);
-      const now = Date.now();
-      if (now - told >= ProgressInterval && stream.node?.name === 'output.txt') {
-        told = now;
-        onProgress(stream.node.usedBytes);
-      }
-      return written;
-    };
-  }
+  const write = program.FS.write;
+  let told = 0;
+  program.FS.write = (stream, ...rest) => {
+    const contents = stream.node?.contents;
+    const isReport = stream.node?.name === 'output.txt' && (contents === null || ArrayBuffer.isView(contents));
+    if (isReport && stream.stream_ops.reportWrite === undefined) {
+      const own = reportWrite(expected, largest);
+      stream.stream_ops = { ...stream.stream_ops, write: own, reportWrite: own };
+    }
+    const written = write(stream, ...rest);
+    const now = Date.now();
+    if (onProgress !== null && isReport && now - told >= ProgressInterval) {
+      told = now;
+      onProgress(stream.node.usedBytes);
+    }
+    return written;
+  };
   let exitCode;
   try {
     exitCode = program.callMain([]);
   } catch (error) {
+    if (error?.tooLarge !== undefined) return { output: new Uint8Array(0), stderr: Uint8Array.from(stderr), exitCode: null, tooLarge: error.tooLarge };
     throw new Error(`the program stopped abnormally: ${[String(error), ...messages].join('; ')}`);
   }
   return { output: outputStorage(program), stderr: Uint8Array.from(stderr), exitCode };
 }
 
 // On the page: one run in a new worker started from workerUrl, which is
-// sent { wasm, input } and answers { progress } any number of times, then
-// { result } or { error }. The input's storage is handed to the worker (the
+// sent { wasm, input, expected, largest } and answers { progress } any
+// number of times, then { result }, { tooLarge } (the report's size, when it
+// passed largest) or { error }. The input's storage is handed to the worker (the
 // caller's array is empty afterwards) and the report's back to the page.
-// options: onProgress(bytes of report so far), and signal, an AbortSignal
-// that ends the worker. Rejects with an Error whose name is 'AbortError'
-// when cancelled.
-export function runInWorker(workerUrl, wasm, input, { onProgress = null, signal = null } = {}) {
+// options: onProgress(bytes of report so far); signal, an AbortSignal
+// that ends the worker; expected, as runProgram takes it; largest, the
+// largest report the page takes. Rejects with an Error whose name is
+// 'AbortError' when cancelled, or 'TooLarge' (with bytes) for a report
+// larger than largest.
+export function runInWorker(workerUrl, wasm, input, { onProgress = null, signal = null, expected = 0, largest = 2 ** 31 - 2 ** 25 } = {}) {
   return new Promise((resolve, reject) => {
     const worker = new Worker(workerUrl);
     const end = () => {
@@ -91,7 +126,8 @@ export function runInWorker(workerUrl, wasm, input, { onProgress = null, signal 
         return;
       }
       end();
-      if (data.error !== undefined) reject(new Error(data.error));
+      if (data.tooLarge !== undefined) reject(Object.assign(new Error('too large'), { name: 'TooLarge', bytes: data.tooLarge }));
+      else if (data.error !== undefined) reject(new Error(data.error));
       else resolve(data.result);
     };
     worker.onerror = (event) => {
@@ -104,6 +140,6 @@ export function runInWorker(workerUrl, wasm, input, { onProgress = null, signal 
       reject(new Error('the report could not be handed to the page'));
     };
     const whole = input.byteOffset === 0 && input.byteLength === input.buffer.byteLength;
-    worker.postMessage({ wasm, input }, whole ? [input.buffer] : []);
+    worker.postMessage({ wasm, input, expected, largest }, whole ? [input.buffer] : []);
   });
 }

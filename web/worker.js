@@ -5,7 +5,15 @@ import { runProgram } from './run.js';
 
 self.onmessage = async ({ data }) => {
   try {
-    const result = await runProgram(createFsmExplain, data.wasm, data.input, (progress) => self.postMessage({ progress }));
+    const result = await runProgram(createFsmExplain, data.wasm, data.input, {
+      onProgress: (progress) => self.postMessage({ progress }),
+      expected: data.expected,
+      largest: data.largest,
+    });
+    if (result.tooLarge !== undefined) {
+      self.postMessage({ tooLarge: result.tooLarge });
+      return;
+    }
     // The report's storage goes to the page as it is, its unused end too.
     self.postMessage({ result }, [result.output.buffer, result.stderr.buffer]);
   } catch (error) {

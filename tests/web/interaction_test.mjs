@@ -189,6 +189,30 @@ test('failures and traps explained in plain words beside the failure report', as
   await closePage(page);
 });
 
+test('a file that cannot be read is said so, and nothing of an earlier run stays', async () => {
+  const page = await openPage(browser);
+  await ranBy(page, () => page.click('[data-example="abab"]'));
+  // A file that is gone once chosen: reading it fails as the browser's reading does.
+  await page.evaluate(() => {
+    const gone = new File(['abab\r\nab\r\n'], 'gone.txt');
+    const files = new DataTransfer();
+    files.items.add(gone);
+    const field = document.querySelector('#file');
+    field.files = files.files;
+    Object.defineProperty(field.files[0], 'arrayBuffer', {
+      value: () => Promise.reject(new DOMException('The file could not be read.', 'NotReadableError')),
+    });
+    field.dispatchEvent(new Event('change'));
+  });
+  await page.waitForSelector('#status.refused');
+  assert.equal(
+    await page.textContent('#status'),
+    'Файл gone.txt прочитать не удалось (его нет или к нему нет доступа). Ничего не запущено.',
+  );
+  assert.deepEqual(await visible(page, Results), [false, false, false, false]);
+  await closePage(page);
+});
+
 test('Russian first; English by the switch, remembered, and by ?lang= in a link', async () => {
   const words = async (page) => ({
     lang: await page.getAttribute('html', 'lang'),

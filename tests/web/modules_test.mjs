@@ -7,7 +7,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { decodeText, encodeText, inputFile } from '../../web/encoding.js';
-import { cellPlace, gridRowByte, lineBytes, readReport, readTraceLine } from '../../web/report.js';
+import { cellPlace, gridRowByte, isMatch, lineBytes, nextMatch, previousMatch, readReport, readTraceLine, readZeroByte, stepOfLine } from '../../web/report.js';
 import { byteLabel, drawDiagram, transitionsOf } from '../../web/diagram.js';
 import { exampleInput, runConsole, sourceDir } from './support.mjs';
 
@@ -262,4 +262,50 @@ test('diagram: bytes are shown so that every one can be seen', () => {
   for (const [name, byte, label] of rows) assert.equal(byteLabel(byte), label, name);
   const svg = drawDiagram({ m: 1, rows: [{ byte: 0x3c, cells: [1, 0] }] });
   assert.match(svg, />&lt;<\/text>/);
+});
+
+test('report: the next and previous match, and which steps are matches', () => {
+  const matches = Uint32Array.from([3, 7, 8]);
+  const rows = [
+    [0, 3, null],
+    [3, 7, null],
+    [5, 7, 3],
+    [8, null, 7],
+    [9, null, 8],
+  ];
+  for (const [step, next, previous] of rows) {
+    assert.equal(nextMatch(matches, step), next, `after ${step}`);
+    assert.equal(previousMatch(matches, step), previous, `before ${step}`);
+  }
+  const report = { matches };
+  assert.deepEqual(
+    [1, 3, 6, 7, 8, 9].map((k) => isMatch(report, k)),
+    [false, true, false, true, true, false],
+  );
+});
+
+test("report: the byte 0's place, read from the report of the failed run", () => {
+  const rows = [
+    ['in P', 'abc\r\na\0b\r\n', { field: 'pattern', position: 2 }],
+    ['in T', 'ab\0cd\r\nb\r\n', { field: 'text', position: 3 }],
+    ['in neither', 'ab\r\nb\r\n', null],
+  ];
+  for (const [name, input, expected] of rows) {
+    assert.deepEqual(readZeroByte(readReport(runConsole(ascii(input)).output)), expected, name);
+  }
+});
+
+test('report: which trace step each line of the report is', () => {
+  const report = readReport(abab);
+  // The worked example's trace is its last four lines, steps 1 to 4.
+  const first = report.lines.count - 4;
+  const rows = [
+    ['the heading', 0, 0],
+    ['the line before the trace', first - 1, 0],
+    ['the first trace line', first, 1],
+    ['the last trace line', first + 3, 4],
+    ['past the report', first + 4, 0],
+  ];
+  for (const [name, k, step] of rows) assert.equal(stepOfLine(report, k), step, name);
+  assert.equal(stepOfLine(readReport(runConsole(input('abc\r\na\0b\r\n')).output), 0), 0, 'a report without a trace');
 });

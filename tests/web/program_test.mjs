@@ -47,6 +47,24 @@ test('the module writes what the console program writes, run after run', async (
   }
 });
 
+test("the report's storage, sized ahead or not, holds the console's bytes; a report past the largest ends the run", async () => {
+  const input = latin1(`${'abcabxabcabcababcabz'.repeat(2000)}\r\nabcab\r\n`);
+  const { output } = runConsole(input);
+  const rows = [
+    { name: 'grown from nothing', options: {} },
+    { name: 'sized below the report', options: { expected: 1000 } },
+    { name: 'sized above the report', options: { expected: output.length * 2 } },
+    { name: 'exactly as large as the largest', options: { largest: output.length } },
+  ];
+  for (const row of rows) {
+    const web = await runProgram(createFsmExplain, wasm, input, row.options);
+    assert.deepEqual(web.output, output, row.name);
+    assert.equal(web.tooLarge, undefined, row.name);
+  }
+  const past = await runProgram(createFsmExplain, wasm, input, { largest: output.length - 1 });
+  assert.deepEqual([past.output.length, past.tooLarge > output.length - 1], [0, true], 'one byte past the largest');
+});
+
 // The module's routines from the disassembly, each with the offset it starts at.
 function routines() {
   for (const tool of ['llvm-objdump-14', 'llvm-objdump']) {

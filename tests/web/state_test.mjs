@@ -19,12 +19,23 @@ import {
 } from '../../web/session.js';
 import { controls, goTo, initialStepper, pressKey, tick, toNextMatch, togglePlay } from '../../web/stepper.js';
 import { scrollToLine, windowAt } from '../../web/report_view.js';
-import { convertUtf8, fieldTraps, fieldsInput, fileFields, isUtf8Text, leastReportSize, lineLengths } from '../../web/input.js';
-import { isMatch, nextMatch, previousMatch, readReport, readZeroByte } from '../../web/report.js';
+import {
+  convertUtf8,
+  failureExplanation,
+  fieldTraps,
+  fieldsInput,
+  fileFields,
+  fileRun,
+  isUtf8Text,
+  leastReportSize,
+  lineLengths,
+} from '../../web/input.js';
+import { readReport } from '../../web/report.js';
 import { encodeText } from '../../web/encoding.js';
 import { runConsole } from './support.mjs';
 
 const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+const decodeCp1251 = (bytes) => new TextDecoder('windows-1251').decode(bytes);
 
 test('messages: every text exists in both languages, with the same values', () => {
   const [ru, en] = [Messages.ru, Messages.en];
@@ -166,37 +177,6 @@ test('stepper: playing runs to the last step and stops; from the end it starts o
   assert.deepEqual([togglePlay(stepper).step, togglePlay(stepper).playing], [0, true]);
 });
 
-test('report: the next and previous match, and which steps are matches', () => {
-  const matches = Uint32Array.from([3, 7, 8]);
-  const rows = [
-    [0, 3, null],
-    [3, 7, null],
-    [5, 7, 3],
-    [8, null, 7],
-    [9, null, 8],
-  ];
-  for (const [step, next, previous] of rows) {
-    assert.equal(nextMatch(matches, step), next, `after ${step}`);
-    assert.equal(previousMatch(matches, step), previous, `before ${step}`);
-  }
-  const report = { matches };
-  assert.deepEqual(
-    [1, 3, 6, 7, 8, 9].map((k) => isMatch(report, k)),
-    [false, true, false, true, true, false],
-  );
-});
-
-test("report: the byte 0's place, read from the report of the failed run", () => {
-  const rows = [
-    ['in P', 'abc\r\na\0b\r\n', { field: 'pattern', position: 2 }],
-    ['in T', 'ab\0cd\r\nb\r\n', { field: 'text', position: 3 }],
-    ['in neither', 'ab\r\nb\r\n', null],
-  ];
-  for (const [name, input, expected] of rows) {
-    assert.deepEqual(readZeroByte(readReport(runConsole(ascii(input)).output)), expected, name);
-  }
-});
-
 test("report view: scrolling to a line shows that line, and the window stays within the report", () => {
   const views = [
     { name: 'a report whose area is as tall as it', count: 100_000, lineHeight: 18, height: 1_800_000, boxHeight: 448 },
@@ -274,4 +254,65 @@ test("input: the least report size is never more than the program's report", () 
     if (close) assert.ok(least > actual * 0.8, `${name}: ${least} close to ${actual}`);
   }
   assert.deepEqual(lineLengths(ascii('ab\x1acd\r\nxy\nz')), { n: 2, m: 2 }, 'Ctrl-Z ends line 1');
+});
+
+test('input: a loaded file runs as it is, its UTF-8 offered converted, the fields filled when they can be', () => {
+  const utf8 = new Uint8Array(Buffer.from('ан\r\nа\r\n', 'utf8'));
+  const rows = [
+    {
+      name: 'Windows-1251 the fields show',
+      run: fileRun('a.txt', ascii('ab\r\nb\r\n')),
+      bytes: ascii('ab\r\nb\r\n'),
+      fields: { text: 'ab', pattern: 'b' },
+      notice: ['fileFilled', 'a.txt'],
+      offer: false,
+    },
+    {
+      name: 'bytes the fields cannot show',
+      run: fileRun('a.txt', ascii('ab\nb\n')),
+      bytes: ascii('ab\nb\n'),
+      fields: null,
+      notice: null,
+      offer: false,
+    },
+    {
+      name: 'UTF-8, run as it is, with the offer',
+      run: fileRun('u.txt', utf8),
+      bytes: utf8,
+      fields: { text: decodeCp1251(utf8.subarray(0, 4)), pattern: decodeCp1251(utf8.subarray(6, 8)) },
+      notice: ['utf8Notice', 'u.txt'],
+      offer: true,
+    },
+    {
+      name: 'UTF-8 converted: new bytes, said so',
+      run: fileRun('u.txt', utf8, true),
+      bytes: Uint8Array.from([0xe0, 0xed, 13, 10, 0xe0, 13, 10]),
+      fields: { text: 'ан', pattern: 'а' },
+      notice: ['converted', 'u.txt'],
+      offer: false,
+    },
+  ];
+  for (const row of rows) {
+    assert.deepEqual(row.run.bytes, row.bytes, `${row.name}: bytes`);
+    assert.deepEqual(row.run.source.fields, row.fields, `${row.name}: fields`);
+    assert.deepEqual([row.run.notice, row.run.offer], [row.notice, row.offer], `${row.name}: notice`);
+    assert.equal(row.run.source.size, row.bytes.length, `${row.name}: size`);
+  }
+  assert.deepEqual(fileRun('e.txt', new Uint8Array(Buffer.from('😀\r\n', 'utf8')), true), {
+    refusal: ['cannotConvert', '"😀" (U+1F600)'],
+  });
+});
+
+test('input: a failed run explained from the length of P and the report', () => {
+  const rows = [
+    ['a pattern over 400 bytes', `ab\r\n${'a'.repeat(401)}\r\n`, ['explainLongPattern', 401, 400]],
+    ['a byte 0 in T', 'ab\0c\r\nb\r\n', ['explainZero', 'text', 3]],
+    ['a byte 0 in P', 'abc\r\na\0\r\n', ['explainZero', 'pattern', 2]],
+    ['a complete run', 'ab\r\nb\r\n', null],
+  ];
+  for (const [name, text, expected] of rows) {
+    const input = ascii(text);
+    const run = runConsole(input);
+    assert.deepEqual(failureExplanation(run.exitCode, readReport(run.output), lineLengths(input).m), expected, name);
+  }
 });
