@@ -20,7 +20,8 @@
 # of a line.
 #
 # The page carries a Content-Security-Policy that lets it run its own inline
-# script and style sheet and nothing else: each by the SHA-256 of its text,
+# script and style sheet, a worker and images made from its own bytes (blob:)
+# and nothing else; the script and style each by the SHA-256 of its text,
 # computed here from the page as written, so that any change of a script or
 # of the style changes the policy with it. The policy goes in a <meta> right
 # after the template's <meta charset="utf-8">.
@@ -177,7 +178,7 @@ string(REPLACE "@FSM_PAGE_SCRIPT@" "${page_script}" page "${page}")
 # made from a blob: URL; the page loads, connects to and embeds nothing else,
 # and its form is never sent anywhere.
 inline_hashes("${page}" script_hashes style_hashes)
-set(policy "default-src 'none'; script-src ${script_hashes} 'wasm-unsafe-eval'; style-src ${style_hashes}; worker-src blob:; base-uri 'none'; form-action 'none'")
+set(policy "default-src 'none'; script-src ${script_hashes} 'wasm-unsafe-eval'; style-src ${style_hashes}; img-src blob:; worker-src blob:; base-uri 'none'; form-action 'none'")
 set(charset "<meta charset=\"utf-8\">")
 string(FIND "${page}" "${charset}" at)
 if(at EQUAL -1)

@@ -5,14 +5,15 @@
 // reading and drawing modules, never from a computation of its own.
 
 import { LongestPattern, decodeText } from './encoding.js';
-import { continueLineIndex, isMatch, lineBytes, readReport, readTraceLine, startLineIndex, stepOfLine } from './report.js';
-import { byteLabel, drawDiagram } from './diagram.js';
+import { continueLineIndex, gridRowByte, isMatch, lineBytes, previousMatch, readReport, readTraceLine, startLineIndex, stepOfLine } from './report.js';
+import { LargeAutomaton, byteLabel, drawDiagram } from './diagram.js';
 import { runInWorker } from './run.js';
 import { chooseLanguage, say } from './messages.js';
 import { breakRun, cancelRun, editFields, finishRun, initialSession, isRunning, linkFor, progressRun, refuseRun, showsProgress, startRun } from './session.js';
-import { controls, goTo, initialStepper, pressKey, tick, toNextMatch, togglePlay } from './stepper.js';
+import { controls, goTo, initialStepper, pressKey, tick, toNextMatch, toPreviousMatch, togglePlay } from './stepper.js';
 import { scrollToLine, visibleLines, windowAt } from './report_view.js';
 import { failureExplanation, fieldTraps, fieldsInput, fileRun, leastReportSize, lineLengths } from './input.js';
+import { beginPractice, explainStep, gridLine, practiceMode, readyForChoice, resetTeaching, sayTeachingAgain, setUpTeaching } from './teaching.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -31,7 +32,9 @@ const LargestReport = Math.min(2 ** 31 - 2 ** 25, ((navigator.deviceMemory ?? 8)
 // How many matches are listed, and how many bytes of T either side of the step.
 const ListedMatches = 50;
 const TextAround = 24;
-const PlayInterval = 450;
+const LongestMatchShown = 120;
+// The time between two steps of playing, in ms, for each mark of the speed control.
+const PlayIntervals = [1200, 700, 450, 220, 90];
 const ProgressRefresh = 200;
 // The bytes of the report indexed between two turns of the page's event loop.
 const IndexSlice = 1 << 21;
@@ -107,6 +110,7 @@ function showLanguage() {
     showReportFacts();
     showStep();
   }
+  sayTeachingAgain();
 }
 
 // --- Input -------------------------------------------------------------------
@@ -147,8 +151,24 @@ function fillFields(text, pattern) {
   warnFields();
 }
 
+// The page's address without its query, and the link to the fields (with
+// the step shown, from 1), or null for a file run.
+const pageAddress = () => location.href.replace(/[?#].*$/, '');
+
+function fieldsLink() {
+  const link = linkFor(session, pageAddress(), $('text').value, $('pattern').value);
+  if (link === null || shown === null || shown.stepper.step === 0 || session.stale) return link;
+  return `${link}&step=${shown.stepper.step}`;
+}
+
+function showLink(link) {
+  $('link').value = link;
+  $('link').hidden = false;
+  $('link').select();
+}
+
 async function copyLink() {
-  const link = linkFor(session, location.href.replace(/[?#].*$/, ''), $('text').value, $('pattern').value);
+  const link = fieldsLink();
   if (link === null) {
     $('link').hidden = true;
     texts.link = ['fileNoLink', session.shown.name];
@@ -177,7 +197,7 @@ function runFields() {
     refuse(['refusal', field, character, position]);
     return;
   }
-  runInput(input.bytes, { kind: 'fields', text: input.text, pattern: input.pattern });
+  return runInput(input.bytes, { kind: 'fields', text: input.text, pattern: input.pattern });
 }
 
 function runExample(name) {
@@ -364,7 +384,9 @@ function clearResults() {
   shown = null;
   view = null;
   for (const id of ['failure', 'automaton', 'stepping', 'report-section']) $(id).hidden = true;
+  resetTeaching();
   $('report-lines').replaceChildren();
+  $('print-report').replaceChildren();
   $('diagram').replaceChildren();
   $('stderr').textContent = '';
   if (downloadUrl !== null) URL.revokeObjectURL(downloadUrl);
@@ -390,13 +412,34 @@ async function show(result, index, m, stillCurrent) {
   if (!stillCurrent()) return;
 
   $('automaton').hidden = report.table === null;
-  $('diagram').innerHTML = report.table === null ? '' : drawDiagram(report.table);
-  const svg = $('diagram').querySelector('svg');
-  if (svg !== null) svg.setAttribute('role', 'img');
+  $('current-only-label').hidden = report.table === null || report.m <= LargeAutomaton;
+  drawnCurrent = null;
+  drawAutomaton(report, 0);
   showReportFacts();
-  applyZoom();
   $('stepping').hidden = report.traceStart === null;
   showStep();
+}
+
+// The diagram: the whole automaton, or, for a long pattern while the view
+// of the current state is chosen, the row and that state's arrows.
+let drawnCurrent = null;
+
+function drawAutomaton(report, state) {
+  if (report.table === null) {
+    $('diagram').replaceChildren();
+    return;
+  }
+  const alone = report.m > LargeAutomaton && $('current-only').checked ? state : undefined;
+  if (drawnCurrent !== null && drawnCurrent.state === alone) return;
+  drawnCurrent = { state: alone };
+  const { scrollLeft } = $('diagram');
+  $('diagram').innerHTML = drawDiagram(report.table, alone === undefined ? {} : { current: alone });
+  $('diagram').querySelector('svg')?.setAttribute('role', 'img');
+  const legend = $('diagram').querySelector('.legend');
+  if (legend !== null) legend.textContent = t('legend');
+  applyZoom();
+  $('diagram').scrollLeft = scrollLeft;
+  readyForChoice();
 }
 
 // The texts about the report: its size, the matches, the diagram's legend.
@@ -435,6 +478,12 @@ function renderLine(report, k) {
   div.className = 'line';
   if (step !== 0 && isMatch(report, step)) div.classList.add('match');
   if (step !== 0 && step === shown.stepper.step) div.classList.add('current');
+  const byte = gridRowByte(report, k);
+  if (byte !== null) {
+    const row = gridLine(report, k, lineText(report, k), byte);
+    row.dataset.line = String(k);
+    return row;
+  }
   div.dataset.line = String(k);
   div.textContent = lineText(report, k);
   return div;
@@ -456,6 +505,7 @@ function setUpReportView(report) {
     const lines = document.createDocumentFragment();
     for (let k = 0; k < report.lines.count; k += 1) lines.append(renderLine(report, k));
     area.append(lines);
+    readyForChoice();
     return;
   }
   const height = Math.min(report.lines.count * lineHeight, TallestReport);
@@ -473,6 +523,7 @@ function renderWindow() {
   windowDiv.style.setProperty('top', `${top}px`);
   for (let k = first; k < end; k += 1) windowDiv.append(renderLine(shown.report, k));
   $('report-lines').replaceChildren(windowDiv);
+  readyForChoice();
 }
 
 // Lights line k of the report (none for null) and scrolls it into view.
@@ -491,6 +542,35 @@ function showLine(k) {
   }
   if (k !== null && visibleLines(view) < view.count) box.scrollTop = scrollToLine(view, k);
   renderWindow();
+}
+
+// --- Print -------------------------------------------------------------------
+
+// Up to this many lines the report is printed whole; a longer one up to the
+// step shown, and at most PrintedLines lines.
+const PrintWholeLines = 200;
+const PrintedLines = 3000;
+let printTimer = null;
+
+// The copy of the report that printing shows, brought up to the step a
+// moment after it changes (not at each step of playing).
+function schedulePrintCopy() {
+  clearTimeout(printTimer);
+  printTimer = setTimeout(fillPrintCopy, 300);
+}
+
+function fillPrintCopy() {
+  clearTimeout(printTimer);
+  const copy = $('print-report');
+  copy.replaceChildren();
+  if (shown === null) return;
+  const { report, stepper } = shown;
+  let end = report.lines.count;
+  if (end > PrintWholeLines && report.traceStart !== null) end = report.traceStart + stepper.step;
+  end = Math.min(end, PrintedLines);
+  const lines = [];
+  for (let k = 0; k < end; k += 1) lines.push(lineText(report, k));
+  copy.textContent = lines.join('\n');
 }
 
 // --- Stepping ----------------------------------------------------------------
@@ -517,9 +597,12 @@ function setEnabled(id, enabled) {
 function showStep() {
   const { report, stepper } = shown;
   const line = stepper.step === 0 ? null : readTraceLine(report, stepper.step);
+  drawAutomaton(report, line === null ? 0 : line.next);
   lightDiagram(report, line);
   showText(report, line);
   describeStep(report, line);
+  if (practiceMode() === null) explainStep(report, stepper.step);
+  schedulePrintCopy();
   showLine(stepper.step === 0 ? null : report.traceStart + stepper.step - 1);
   const usable = controls(stepper, report.matches);
   for (const [id, key] of [
@@ -532,6 +615,7 @@ function showStep() {
   ]) {
     setEnabled(id, usable[key]);
   }
+  setEnabled('previous-match', previousMatch(report.matches, stepper.step) !== null);
   $('play').textContent = t(stepper.playing ? 'pause' : 'play');
 }
 
@@ -564,13 +648,22 @@ function showText(report, line) {
   if (report.text === null) return;
   const n = report.text.length;
   const at = line === null ? 0 : line.position;
-  const from = Math.max(1, at - TextAround);
+  // At a match, the occurrence T[s..s+m-1] that ends at the step, shown
+  // from its start where that is not too far back.
+  const matchFrom = line !== null && line.match !== null ? line.match : null;
+  const back = matchFrom === null ? TextAround : Math.max(TextAround, Math.min(at - matchFrom, LongestMatchShown));
+  const from = Math.max(1, at - back);
   const to = Math.min(n, Math.max(at, 1) + TextAround);
+  if (matchFrom !== null) {
+    strip.append(Object.assign(document.createElement('span'), { className: 'match-span', textContent: t('matchSpan', matchFrom, at) }));
+  }
   strip.append(Object.assign(document.createElement('span'), { className: 'caption', textContent: 'T: ' }));
   if (from > 1) strip.append('… ');
   for (let i = from; i <= to; i += 1) {
     const span = document.createElement('span');
     span.className = i === at ? 'byte current' : 'byte';
+    if (matchFrom !== null && i >= matchFrom && i <= at) span.classList.add('in-match');
+    if (i === matchFrom) span.classList.add('match-start');
     span.dataset.position = String(i);
     span.title = `T[${i}]`;
     span.textContent = byteLabel(report.text[i - 1]);
@@ -612,11 +705,16 @@ function playOrPause() {
   }
   shown.stepper = stepper;
   showStep();
+  startTicking();
+}
+
+function startTicking() {
+  clearInterval(player);
   player = setInterval(() => {
     shown.stepper = tick(shown.stepper);
     if (!shown.stepper.playing) stopPlaying();
     showStep();
-  }, PlayInterval);
+  }, PlayIntervals[Number($('speed').value) - 1] ?? PlayIntervals[2]);
 }
 
 function applyZoom() {
@@ -631,6 +729,13 @@ function applyZoom() {
 function setZoom(value) {
   zoom = Math.max(0.1, Math.min(4, value));
   applyZoom();
+}
+
+function fitToWidth() {
+  const svg = $('diagram').querySelector('svg');
+  if (svg === null) return;
+  const [, , width] = svg.getAttribute('viewBox').split(' ').map(Number);
+  setZoom(($('diagram').clientWidth - 4) / width);
 }
 
 // --- Events ------------------------------------------------------------------
@@ -672,6 +777,27 @@ $('previous').addEventListener('click', () => moveTo(goTo(shown.stepper, shown.s
 $('next').addEventListener('click', () => moveTo(goTo(shown.stepper, shown.stepper.step + 1)));
 $('last').addEventListener('click', () => moveTo(goTo(shown.stepper, shown.stepper.steps)));
 $('next-match').addEventListener('click', () => moveTo(toNextMatch(shown.stepper, shown.report.matches)));
+$('previous-match').addEventListener('click', () => moveTo(toPreviousMatch(shown.stepper, shown.report.matches)));
+$('speed').addEventListener('input', () => {
+  if (player !== null) startTicking();
+});
+$('fit-width').addEventListener('click', fitToWidth);
+window.addEventListener('beforeprint', fillPrintCopy);
+$('current-only').addEventListener('change', () => {
+  if (shown === null) return;
+  drawnCurrent = null;
+  showStep();
+});
+// Ctrl and the wheel, or a pinch (which the browser gives as one), zoom the diagram.
+$('diagram').addEventListener(
+  'wheel',
+  (event) => {
+    if (!event.ctrlKey) return;
+    event.preventDefault();
+    setZoom(zoom * Math.exp(-event.deltaY / 300));
+  },
+  { passive: false },
+);
 $('play').addEventListener('click', playOrPause);
 $('zoom-in').addEventListener('click', () => setZoom(zoom * 1.25));
 $('zoom-out').addEventListener('click', () => setZoom(zoom / 1.25));
@@ -691,8 +817,22 @@ document.addEventListener('keydown', (event) => {
 
 const params = new URLSearchParams(location.search);
 lang = chooseLanguage(params.get('lang'), rememberedLanguage());
+setUpTeaching({
+  t,
+  lang: () => lang,
+  shown: () => shown,
+  linkBase: () => (linkFor(session, pageAddress(), $('text').value, $('pattern').value) === null ? null : { page: pageAddress(), text: $('text').value, pattern: $('pattern').value }),
+  showLink,
+});
 showLanguage();
+// A link may name the step to show (&step=N) and a practice to open (&practice=).
 if (params.has('t') || params.has('p')) {
   fillFields(params.get('t') ?? '', params.get('p') ?? '');
-  runFields();
+  Promise.resolve(runFields()).then(() => {
+    if (shown === null) return;
+    const step = Number(params.get('step'));
+    if (Number.isInteger(step) && step > 0) moveTo(goTo(shown.stepper, step));
+    const practice = params.get('practice');
+    if (practice === 'cells' || practice === 'steps') beginPractice(practice);
+  });
 }

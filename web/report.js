@@ -294,3 +294,23 @@ export function readZeroByte(report) {
   const at = report.text === null ? -1 : report.text.indexOf(0);
   return at === -1 ? null : { field: 'text', position: at + 1 };
 }
+
+// Where the grid draws the cell f[q, byte] (q from 0): { line, start, end },
+// the line (from 0) of the byte's data row and the columns of the number's
+// field in it; null where the report's grid has no such cell.
+export function cellPlace(report, q, byte) {
+  if (report.table === null || q > report.m) return null;
+  const row = report.table.rows.findIndex((r) => r.byte === byte);
+  if (row === -1) return null;
+  const width = cellWidth(report.m);
+  const start = 2 + q * (width + 2) + 2;
+  return { line: HeaderRow + 2 + 2 * row, start, end: start + width };
+}
+
+// The byte whose data row is line k of the grid, or null for any other line
+// (a line before the rows or between them has no row of its own).
+export function gridRowByte(report, k) {
+  if (report.table === null) return null;
+  const row = report.table.rows[(k - HeaderRow - 2) / 2];
+  return row === undefined ? null : row.byte;
+}

@@ -3,7 +3,7 @@
 // number of trace lines the report holds. Each function gives the next
 // stepper; matches are the report's match steps, in order (report.matches).
 
-import { nextMatch } from './report.js';
+import { nextMatch, previousMatch } from './report.js';
 
 export function initialStepper(steps) {
   return { step: 0, steps, playing: false };
@@ -30,6 +30,11 @@ export function pressKey(stepper, key) {
 
 export function toNextMatch(stepper, matches) {
   const step = nextMatch(matches, stepper.step);
+  return step === null ? stepper : goTo(stepper, step);
+}
+
+export function toPreviousMatch(stepper, matches) {
+  const step = previousMatch(matches, stepper.step);
   return step === null ? stepper : goTo(stepper, step);
 }
 

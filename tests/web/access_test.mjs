@@ -21,7 +21,7 @@ test('Tab goes through the controls in the order they stand, the file loader amo
   await ranBy(page, () => page.click('[data-example="abab"]'));
   await page.click('h1');
   const order = [];
-  for (let i = 0; i < 22; i += 1) {
+  for (let i = 0; i < 33; i += 1) {
     await page.keyboard.press('Tab');
     order.push(await page.evaluate(() => {
       const element = document.activeElement;
@@ -30,9 +30,11 @@ test('Tab goes through the controls in the order they stand, the file loader amo
   }
   assert.deepEqual(order, [
     'ru', 'en', 'text', 'pattern', 'run', 'abab', 'ananas', 'load-file', 'copy-link',
-    'zoom-out', 'zoom-reset', 'zoom-in', 'diagram',
-    'play', 'next', 'last', 'next-match',
-    'download', 'BUTTON', 'BUTTON', 'report', 'BODY',
+    'zoom-out', 'zoom-reset', 'zoom-in', 'fit-width',
+    'export-svg', 'export-png', 'export-latex', 'export-tikz', 'diagram',
+    'play', 'next', 'last', 'next-match', 'speed',
+    'why-derivation', 'practice-cells', 'practice-steps',
+    'download', 'check-report', 'BUTTON', 'BUTTON', 'report', 'SPAN', 'BODY',
   ]);
   await closePage(page);
 });

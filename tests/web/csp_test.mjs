@@ -48,7 +48,7 @@ function inlineHashes(html) {
   return hashes;
 }
 
-test('the policy allows the inline script and style by hash, the module from bytes, a blob: worker, and nothing else', () => {
+test('the policy allows the inline script and style by hash, the module from bytes, a blob: worker, blob: images (the PNG export draws one), and nothing else', () => {
   const html = fs.readFileSync(pagePath, 'utf8');
   const hashes = inlineHashes(html);
   assert.ok(hashes.script.length >= 1 && hashes.style.length >= 1, 'the page has an inline script and style');
@@ -56,6 +56,7 @@ test('the policy allows the inline script and style by hash, the module from byt
     'default-src': ["'none'"],
     'script-src': [...hashes.script, "'wasm-unsafe-eval'"],
     'style-src': hashes.style,
+    'img-src': ['blob:'],
     'worker-src': ['blob:'],
     'base-uri': ["'none'"],
     'form-action': ["'none'"],

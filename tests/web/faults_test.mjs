@@ -51,11 +51,11 @@ test('encoding: characters that only look like Windows-1251 bytes are refused', 
 
 test('diagram: each byte at the edges of the signs keeps its own label', () => {
   const rows = [
-    { name: 'the last control byte, 0x1F', byte: 0x1f, label: '␟' },
-    { name: 'the space, 0x20', byte: 0x20, label: '␣' },
+    { name: 'the last control byte, 0x1F', byte: 0x1f, label: '\\x1F' },
+    { name: 'the space, 0x20', byte: 0x20, label: 'SP' },
     { name: 'the first printable byte, 0x21', byte: 0x21, label: '!' },
     { name: 'the tilde, 0x7E, is not DEL', byte: 0x7e, label: '~' },
-    { name: 'DEL, 0x7F', byte: 0x7f, label: '␡' },
+    { name: 'DEL, 0x7F', byte: 0x7f, label: '\\x7F' },
     { name: 'the first byte above ASCII, 0x80, is not DEL', byte: 0x80, label: 'Ђ' },
   ];
   for (const row of rows) assert.equal(byteLabel(row.byte), row.label, row.name);
@@ -334,15 +334,17 @@ function drawing(svg) {
     })),
     transitions: [
       ...svg.matchAll(
-        /<g class="transition" data-from="(\d+)" data-to="(\d+)" data-bytes="[^"]*"><title>([^<]*)<\/title><path d="([^"]*)" marker-end="url\(#([^)]*)\)"\/>(<text[^>]*>[^<]*<\/text>)<\/g>/g,
+        /<g class="transition" data-from="(\d+)" data-to="(\d+)" data-bytes="[^"]*"><title>([^<]*)<\/title><path d="([^"]*)" marker-end="url\(#([^)]*)\)"\/><rect class="label-box" x="([^"]*)" y="([^"]*)" width="([^"]*)" height="([^"]*)" rx="2"\/>(<text[^>]*>[^<]*<\/text>)<\/g>/g,
       ),
-    ].map(([, from, to, title, d, marker, label]) => ({
+    ].map(([, from, to, title, d, marker, x, y, width, height, label]) => ({
       from: number(from),
       to: number(to),
       title,
       points: points(d),
       marker,
       label: text(label),
+      // The box the label lies on, which hides what it covers.
+      box: { left: number(x), right: number(x) + number(width), top: number(y), bottom: number(y) + number(height) },
     })),
     legend: [...svg.matchAll(/<text class="legend" x="([^"]*)" y="([^"]*)">([^<]+)<\/text>/g)].map(([, x, y, content]) => ({
       x: number(x),
@@ -490,14 +492,18 @@ test('diagram: every label is beside its arrow, off the states and the other lab
     let lowest = centre(0).y + r;
     for (const t of d.transitions) {
       const what = `${name}: ${t.from} → ${t.to}`;
-      const box = labelBox(t.label, s);
+      const box = t.box;
+      const text = labelBox(t.label, s);
+      const covered = box.left <= text.left && text.right <= box.right && box.top <= text.top && text.bottom <= box.bottom;
+      assert.ok(covered, `${what}: the label's text on its box`);
       const path = along(t.points);
       lowest = Math.max(lowest, box.bottom, ...path.map((point) => point.y));
       const a = centre(t.from);
       const b = centre(t.to);
-      const long = t.from - t.to > 6;
-      assert.equal(t.label.anchor, long ? 'end' : 'middle', what);
-      assert.equal(t.label.content.endsWith(` → ${t.to}`), long, `${what}: names its target when it is far`);
+      // A label away from its arc names the target; an arc too long for one screen always is.
+      const long = t.label.content.endsWith(` → ${t.to}`);
+      if (t.from - t.to > 6) assert.ok(long, `${what}: names its target when it is far`);
+      assert.equal(t.label.anchor, 'middle', what);
       assert.ok(box.left >= 0 && box.right <= d.width && box.top >= 8, `${what}: the label inside the drawing`);
       for (const { q, rings } of d.circles) {
         const [c] = rings;
@@ -509,9 +515,11 @@ test('diagram: every label is beside its arrow, off the states and the other lab
       if (long) {
         assert.ok(box.right < a.x && box.top > a.y + r, `${what}: named under its source`);
       } else if (t.to < t.from) {
-        const bottom = path.reduce((low, point) => (point.y > low.y ? point : low));
         assert.ok(t.label.x > b.x && t.label.x < a.x, `${what}: named between its states`);
-        assert.ok(Math.abs(t.label.y - 0.35 * s - bottom.y) <= 1.5, `${what}: named at its lowest point`);
+        const middle = { x: (box.left + box.right) / 2, y: (box.top + box.bottom) / 2 };
+        const lowPart = along(t.points).slice(8, 33);
+        const near = Math.min(...lowPart.map((point) => distance(point, middle)));
+        assert.ok(near <= 4, `${what}: named on the low part of its arc (${near} away)`);
       } else {
         assert.ok(!path.some((point) => inBox(point, box)), `${what}: the label off its own line`);
         const gap = Math.min(...path.map((point) => Math.max(box.top - point.y, point.y - box.bottom, 0)));
@@ -538,8 +546,8 @@ test('diagram: the labels of bytes the SVG gives a meaning are escaped, as is ea
   assert.equal(transition.label.content, '&amp;, &lt;, &gt;, &quot;');
   assert.deepEqual(transition.title.split('\n'), ['&amp;', '&lt;', '&gt;', '&quot;'].map((c) => `f[0, '${c}'] = 1`));
   const rows = [
-    ['the no-break space, shown by its code', 0xa0, '0xA0'],
-    ['the soft hyphen, shown by its code', 0xad, '0xAD'],
+    ['the no-break space, shown by its code', 0xa0, '\\xA0'],
+    ['the soft hyphen, shown by its code', 0xad, '\\xAD'],
   ];
   for (const [name, byte, label] of rows) assert.equal(byteLabel(byte), label, name);
 });

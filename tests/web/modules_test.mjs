@@ -7,7 +7,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { decodeText, encodeText, inputFile } from '../../web/encoding.js';
-import { isMatch, nextMatch, previousMatch, readReport, readTraceLine, readZeroByte, stepOfLine } from '../../web/report.js';
+import { cellPlace, gridRowByte, isMatch, lineBytes, nextMatch, previousMatch, readReport, readTraceLine, readZeroByte, stepOfLine } from '../../web/report.js';
 import { byteLabel, drawDiagram, transitionsOf } from '../../web/diagram.js';
 import { exampleInput, runConsole, sourceDir } from './support.mjs';
 
@@ -160,6 +160,39 @@ test('report: a run that failed is read as far as it was written', () => {
   }
 });
 
+test('report: the grid’s cells are found where the report draws them', () => {
+  // ananas: "  | 0| 1| 2| 3", rows а and н.
+  const report = readReport(new Uint8Array(fs.readFileSync(path.join(sourceDir, 'examples/ananas/expected-output.txt'))));
+  const rows = [
+    { name: "f[0, 'а'], the first cell", q: 0, byte: 0xe0, place: { line: 13, start: 4, end: 5 }, text: '1' },
+    { name: "f[3, 'н'], the last cell", q: 3, byte: 0xed, place: { line: 15, start: 13, end: 14 }, text: '2' },
+    { name: 'a byte outside the alphabet', q: 0, byte: 0x20, place: null },
+    { name: 'a state past m', q: 4, byte: 0xe0, place: null },
+  ];
+  for (const row of rows) {
+    const place = cellPlace(report, row.q, row.byte);
+    assert.deepEqual(place, row.place, row.name);
+    if (place === null) continue;
+    assert.equal(Buffer.from(lineBytes(report, place.line).subarray(place.start, place.end)).toString('latin1'), row.text, row.name);
+    assert.equal(gridRowByte(report, place.line), row.byte, row.name);
+  }
+  const notRows = [
+    [11, 'the header row'],
+    [12, 'the separator before the first row'],
+    [14, 'a separator row'],
+    [16, 'the empty line after the grid'],
+    [17, 'the line after that'],
+  ];
+  for (const [k, name] of notRows) assert.equal(gridRowByte(report, k), null, name);
+  // A report that stops before its grid has no cells.
+  const headingOnly = readReport(runConsole(input('abc\r\na\0b\r\n')).output);
+  assert.deepEqual([cellPlace(headingOnly, 0, 0x61), gridRowByte(headingOnly, 13)], [null, null], 'no grid');
+  // Two digits to a cell: ten a's.
+  const wide = readReport(runConsole(input('a\r\naaaaaaaaaa\r\n')).output);
+  assert.deepEqual(cellPlace(wide, 10, 0x61), { line: 13, start: 44, end: 46 }, 'f[10, a] of " a| 1| 2|…|10|10"');
+  assert.equal(Buffer.from(lineBytes(wide, 13).subarray(44, 46)).toString('latin1'), '10');
+});
+
 // The transitions an SVG draws, as [from, to, bytes] from its data attributes.
 function drawnTransitions(svg) {
   return [...svg.matchAll(/data-from="(\d+)" data-to="(\d+)" data-bytes="([\d ]*)"/g)].map(([, from, to, list]) => [
@@ -212,16 +245,19 @@ test('diagram: bytes that join the same two states share one label', () => {
     { from: 0, to: 1, bytes: [0x61, 0x20] },
     { from: 1, to: 1, bytes: [0x20] },
   ]);
-  assert.match(drawDiagram(table), /data-from="0" data-to="1" data-bytes="97 32">.*>a, ␣<\/text>/s);
+  assert.match(drawDiagram(table), /data-from="0" data-to="1" data-bytes="97 32">.*>a, SP<\/text>/s);
 });
 
 test('diagram: bytes are shown so that every one can be seen', () => {
   const rows = [
     ['less-than sign, escaped in the SVG', 0x3c, '<'],
-    ['space', 0x20, '␣'],
-    ['tab', 0x09, '␉'],
+    ['space', 0x20, 'SP'],
+    ['tab', 0x09, 'TAB'],
+    ['control byte, in the report\'s own notation', 0x01, '\\x01'],
+    ['delete', 0x7f, '\\x7F'],
+    ['no-break space, which no font shows', 0xa0, '\\xA0'],
     ['Cyrillic letter', 0xe0, 'а'],
-    ['byte that Windows-1251 leaves unassigned', 0x98, '0x98'],
+    ['byte that Windows-1251 leaves unassigned', 0x98, '\\x98'],
   ];
   for (const [name, byte, label] of rows) assert.equal(byteLabel(byte), label, name);
   const svg = drawDiagram({ m: 1, rows: [{ byte: 0x3c, cells: [1, 0] }] });

@@ -147,6 +147,8 @@ test('the automaton drawn has the states and arrows of the grid', async () => {
     await page.fill('#pattern', row.pattern);
     await ranBy(page, () => page.click('#run'));
     const m = row.pattern.length;
+    // A long pattern is first shown by the arrows of its current state: the whole automaton is a choice away.
+    if (m > 30) await page.uncheck('#current-only');
     const { output } = runConsole(latin1(`${row.text}\r\n${row.pattern}\r\n`));
     const expected = [];
     for (const { byte, cells } of gridOf(output)) {

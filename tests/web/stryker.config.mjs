@@ -12,7 +12,8 @@ export default {
   mutate: ['web/encoding.js', 'web/report.js', 'web/diagram.js'],
   testRunner: 'command',
   commandRunner: {
-    command: 'node --test --test-reporter=dot tests/web/modules_test.mjs tests/web/faults_test.mjs',
+    command:
+      'node --test --test-reporter=dot tests/web/modules_test.mjs tests/web/faults_test.mjs tests/web/state_test.mjs tests/web/diagram_layout_test.mjs',
   },
   // The sandbox holds the modules, their tests and the examples the tests read.
   ignorePatterns: [
@@ -64,13 +65,7 @@ export const equivalentMutants = [
   },
   {
     file: 'web/diagram.js',
-    line: 'if (byte < 0x20) return String.fromCharCode(0x2400 + byte);',
-    mutants: [['byte < 0x20', 'byte <= 0x20']],
-    reason: 'the space, 0x20, has returned its label on the line before',
-  },
-  {
-    file: 'web/diagram.js',
-    line: 'return /^[\\p{L}\\p{N}\\p{P}\\p{S}]$/u.test(character) ? character : `0x${byte.toString(16).toUpperCase()}`;',
+    line: 'if (/^[\\p{L}\\p{N}\\p{P}\\p{S}]$/u.test(character)) return character;',
     mutants: [
       ['/^[\\p{L}\\p{N}\\p{P}\\p{S}]$/u', '/[\\p{L}\\p{N}\\p{P}\\p{S}]$/u'],
       ['/^[\\p{L}\\p{N}\\p{P}\\p{S}]$/u', '/^[\\p{L}\\p{N}\\p{P}\\p{S}]/u'],

@@ -1,0 +1,264 @@
+// The page teaches, in headless Chromium: why a cell or a step is what it
+// is, the occurrence in the text, links to a step, the exports, printing,
+// the check of a student's output.txt and the practice. Each case is the
+// user's action and what the page must then show, checked against the
+// console program's report and the worked example.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { axeViolations, closePage, latin1, openPage, pageUrl, ranBy, startBrowser } from './pages.mjs';
+import { runConsole, sourceDir } from './support.mjs';
+import { readReport } from '../../web/report.js';
+import { latexTable, tikzAutomaton } from '../../web/export.js';
+
+let browser;
+before(async () => {
+  browser = await startBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+const query = (text, pattern, rest = '') => `${pageUrl}?t=${encodeURIComponent(text)}&p=${encodeURIComponent(pattern)}${rest}`;
+const sentence = (page) => page.textContent('#why-sentence');
+const abab = new Uint8Array(fs.readFileSync(path.join(sourceDir, 'examples/abab/expected-output.txt')));
+
+async function openRun(url, options) {
+  const page = await openPage(browser, url, options);
+  await page.waitForSelector('#status.done, #status.failed', { timeout: 60_000 });
+  await page.waitForSelector('#diagram svg', { state: 'attached' });
+  return page;
+}
+
+test('why: the current step, a clicked cell and a clicked arrow are derived, and lit in the grid and the diagram', async () => {
+  const page = await openRun(query('abababacaba', 'ababaca'));
+  await page.click('#next');
+  assert.equal(
+    await sentence(page),
+    "Максимальный суффикс строки P[0..0]'a', который является префиксом P, — это P[0..1], поэтому f[0, 'a'] = 1.",
+    'step 1: T[1] = a',
+  );
+  const rows = [
+    {
+      name: "the grid's cell f[5, 'b']",
+      click: '#report .cell[data-q="5"][data-byte="98"]',
+      sentence: "Максимальный суффикс строки P[0..5]'b', который является префиксом P, — это P[0..4], поэтому f[5, 'b'] = 4.",
+      top: 'ababab',
+      under: ['abab', 2],
+      arrow: '5 4',
+    },
+    {
+      name: "the diagram's arrow 7 → 2",
+      click: '#diagram .transition[data-from="7"][data-to="2"] text',
+      sentence: "Максимальный суффикс строки P[0..7]'b', который является префиксом P, — это P[0..2], поэтому f[7, 'b'] = 2.",
+      top: 'ababacab',
+      under: ['ab', 6],
+      arrow: '7 2',
+    },
+    {
+      name: "the grid's cell f[6, 'b'] = 0",
+      click: '#report .cell[data-q="6"][data-byte="98"]',
+      sentence: "Ни один непустой префикс P не является суффиксом строки P[0..6]'b', поэтому f[6, 'b'] = 0.",
+      top: 'ababacb',
+      under: ['', 7],
+      arrow: 'legend',
+    },
+  ];
+  for (const row of rows) {
+    await page.click(row.click);
+    assert.equal(await sentence(page), row.sentence, row.name);
+    const [top, bottom] = await page.$$eval('#why-derivation tr', (trs) => trs.map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent)));
+    assert.equal(top.join(''), row.top, `${row.name}: P[0..q]c written out`);
+    const [prefix, blank] = row.under;
+    assert.deepEqual([bottom.slice(blank).join(''), bottom.slice(0, blank).join('')], [prefix, ''], `${row.name}: P[0..k] under its end`);
+    const marked = await page.$$eval('#why-derivation tr:last-child td.matched', (tds) => tds.length);
+    assert.equal(marked, prefix.length, `${row.name}: the bytes that agree marked`);
+    const lit = await page.$$eval('.explained', (nodes) => nodes.map((node) => (node.dataset.from ? `${node.dataset.from} ${node.dataset.to}` : node.dataset.q ? `cell ${node.dataset.q} ${node.dataset.byte}` : 'legend')));
+    assert.ok(lit.includes(row.arrow), `${row.name}: the arrow lit (${lit})`);
+    assert.equal(lit.filter((x) => x.startsWith('cell')).length, 1, `${row.name}: one cell lit`);
+  }
+  // By keyboard: the grid's cells take the focus and → moves among them.
+  await page.focus('#report .cell[data-q="0"][data-byte="97"]');
+  await page.keyboard.press('ArrowRight');
+  assert.match(await sentence(page), /f\[1, 'a'\] = 1\.$/);
+  await page.click('[data-language="en"]');
+  assert.equal(await sentence(page), "The longest suffix of the string P[0..1]'a' that is a prefix of P is P[0..1], so f[1, 'a'] = 1.");
+  await closePage(page);
+});
+
+test('the occurrence: at a match the strip lights T[s..s+m-1] from its start; matches both ways; the link keeps the step', async () => {
+  // T = abab, P = ab: matches at steps 2 and 4, from positions 1 and 3.
+  const page = await openRun(query('abab', 'ab', '&step=3'));
+  const strip = () => page.$$eval('#text-strip .in-match', (spans) => spans.map((s) => [s.dataset.position, s.classList.contains('match-start')]));
+  assert.match(await page.textContent('#step'), /^Шаг 3 из 4/, 'the link opened step 3');
+  assert.deepEqual(await strip(), [], 'no match at step 3');
+  await page.click('#next-match');
+  assert.deepEqual(await strip(), [['3', true], ['4', false]]);
+  assert.match(await page.textContent('#text-strip .match-span'), /^T\[3\.\.4\] — вхождение образца с позиции 3$/);
+  await page.click('#previous-match');
+  assert.deepEqual(await strip(), [['1', true], ['2', false]]);
+  assert.equal(await page.isDisabled('#previous-match'), true, 'no match before the first');
+  await page.click('#matches button:nth-of-type(2)');
+  assert.match(await page.textContent('#step'), /^Шаг 4 из 4/, 'the list of matches jumps');
+  await page.click('#copy-link');
+  assert.match(await page.inputValue('#link'), /\?t=abab&p=ab&step=4$/);
+  await closePage(page);
+});
+
+test('Play goes at the speed chosen', async () => {
+  const page = await openRun(query('a'.repeat(60), 'a'));
+  const stepsIn = async (speed, ms) => {
+    await page.keyboard.press('Home');
+    await page.fill('#speed', String(speed));
+    await page.click('#play');
+    await page.waitForTimeout(ms);
+    await page.click('#play');
+    return Number((await page.textContent('#step')).match(/^Шаг (\d+)/)?.[1] ?? 0);
+  };
+  const slow = await stepsIn(1, 1500);
+  const fast = await stepsIn(5, 1500);
+  assert.ok(fast > 3 * slow, `fast ${fast} steps, slow ${slow}`);
+  await closePage(page);
+});
+
+test('exports: SVG, PNG at twice the size, the LaTeX table and the TikZ picture, from the report', async () => {
+  const text = 'abababacaba';
+  const pattern = 'ababaca';
+  const { table } = readReport(runConsole(latin1(`${text}\r\n${pattern}\r\n`)).output);
+  const page = await openRun(query(text, pattern));
+  const saved = async (id) => {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click(`#${id}`)]);
+    return [download.suggestedFilename(), fs.readFileSync(await download.path())];
+  };
+  const [svgName, svg] = await saved('export-svg');
+  assert.equal(svgName, 'automaton.svg');
+  assert.match(svg.toString('utf8'), /^<\?xml version="1.0" encoding="UTF-8"\?>\n<svg xmlns="http:\/\/www.w3.org\/2000\/svg"/);
+  const [, width, height] = svg.toString('utf8').match(/ width="(\d+)" height="(\d+)"/).map(Number);
+  const [pngName, png] = await saved('export-png');
+  assert.equal(pngName, 'automaton.png');
+  assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [2 * width, 2 * height], 'the PNG is the SVG at 2×');
+  const [latexName, latex] = await saved('export-latex');
+  assert.deepEqual([latexName, latex.toString('utf8')], ['table.tex', latexTable(table)]);
+  const [tikzName, tikz] = await saved('export-tikz');
+  assert.deepEqual([tikzName, tikz.toString('utf8')], ['automaton.tex', tikzAutomaton(table)]);
+  await closePage(page);
+});
+
+const hasPdftotext = spawnSync('sh', ['-c', 'command -v pdftotext']).status === 0;
+
+test('print: A4 pages with the heading, the diagram, the whole table and the trace up to the step; no controls', { skip: hasPdftotext ? false : 'pdftotext is absent: install poppler-utils' }, async () => {
+  const rows = [
+    { name: 'a short report, printed whole', text: 'abababacaba', pattern: 'ababaca', step: 4, last: 'T[11]', pages: 2 },
+    { name: 'a long report, up to the step', text: 'ab'.repeat(400), pattern: 'abab', step: 30, last: 'T[30]', absent: 'T[31] ', pages: 2 },
+  ];
+  for (const row of rows) {
+    const page = await openRun(query(row.text, row.pattern, `&step=${row.step}`));
+    await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'fsm-print-test-'));
+    try {
+      const pdf = path.join(dir, 'page.pdf');
+      await page.pdf({ path: pdf, format: 'A4', printBackground: true });
+      const text = spawnSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' }).stdout;
+      const pages = text.split('\f').filter((p) => p.trim() !== '').length;
+      assert.ok(pages >= 1 && pages <= row.pages, `${row.name}: ${pages} pages`);
+      assert.match(text, /fsm-explain/, `${row.name}: the heading`);
+      assert.match(text, /Ищем образец/, `${row.name}: the report's heading`);
+      assert.match(text, /\| 0\| 1\|/, `${row.name}: the table`);
+      assert.ok(text.includes(`${row.last} = `), `${row.name}: the trace to ${row.last}`);
+      if (row.absent) assert.ok(!text.includes(row.absent), `${row.name}: nothing after the step`);
+      for (const control of ['Запустить', 'Скачать output.txt', 'Следующее вхождение', 'Сохранить:']) {
+        assert.ok(!text.includes(control), `${row.name}: no "${control}"`);
+      }
+      assert.equal((text.match(/любой другой байт → 0/g) ?? []).length, 1, `${row.name}: the diagram, once`);
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+    await closePage(page);
+  }
+});
+
+test("check my output.txt: identical, one byte off, LF line ends, UTF-8", async () => {
+  const lfOnly = Uint8Array.from(abab.filter((b, i) => !(b === 13 && abab[i + 1] === 10)));
+  const utf8 = new Uint8Array(Buffer.from(new TextDecoder('windows-1251').decode(abab), 'utf8'));
+  const oneOff = abab.slice();
+  oneOff[Buffer.from(abab).indexOf(Buffer.from(' a| 1| 1| 1')) + 7] = 0x32;
+  const rows = [
+    { name: 'identical', bytes: abab, says: ['Ваш output.txt совпадает с отчётом программы байт в байт.'] },
+    {
+      name: 'one byte different',
+      bytes: oneOff,
+      says: ["Первое различие — в строке 14, в позиции 8: в отчёте программы 0x31 '1', у вас 0x32 '2'."],
+      lines: [' a| 1| 1| 1', ' a| 1| 2| 1'],
+    },
+    {
+      name: 'LF line ends',
+      bytes: lfOnly,
+      says: [
+        'Первое различие — в строке 1, в позиции 43: в отчёте программы 0x0D (CR), у вас 0x0A (LF).',
+        'Строки вашего файла кончаются одним LF, а в отчёте программы — CR LF.',
+        'С концами строк CR LF он совпал бы с отчётом.',
+      ],
+    },
+    {
+      name: 'UTF-8',
+      bytes: utf8,
+      says: [
+        "Первое различие — в строке 1, в позиции 1: в отчёте программы 0xC8 'И', у вас 0xD0 'Р'.",
+        'Ваш файл записан в UTF-8, а программа пишет отчёт в Windows-1251.',
+        'В Windows-1251 он совпал бы с отчётом.',
+      ],
+    },
+  ];
+  const page = await openRun(query('abab', 'ab'));
+  for (const row of rows) {
+    await page.setInputFiles('#check-file', { name: 'output.txt', mimeType: 'text/plain', buffer: Buffer.from(row.bytes) });
+    await page.waitForFunction((first) => document.querySelector('#check-result p')?.textContent === first, row.says[0]);
+    assert.deepEqual(await page.$$eval('#check-result p', (ps) => ps.map((p) => p.textContent)), row.says, row.name);
+    if (row.lines) assert.deepEqual(await page.$$eval('#check-result pre', (pres) => pres.map((pre) => pre.textContent)), row.lines, row.name);
+  }
+  await closePage(page);
+});
+
+test('practice: a link opens it; each answer is checked, a wrong one derived', async () => {
+  const page = await openRun(query('abab', 'ab', '&practice=cells'));
+  assert.equal(await page.isVisible('#automaton'), false, 'the diagram, which holds the answers, is hidden');
+  assert.equal(await page.isVisible('#report-section'), false, 'so is the report');
+  const answer = async (value) => {
+    await page.fill('#practice-answer', value);
+    await page.press('#practice-answer', 'Enter');
+    return page.textContent('#practice-verdict');
+  };
+  // The cells in order: f[0, a] = 1, f[0, b] = 0, f[1, a] = 1, ...
+  assert.equal(await page.textContent('#practice-label'), "f[0, 'a'] =");
+  assert.equal(await answer('1'), 'Верно.');
+  assert.equal(await page.textContent('#practice-label'), "f[0, 'b'] =");
+  assert.equal(await answer('2'), 'Неверно: не 2, а 0.');
+  assert.equal(await sentence(page), "Ни один непустой префикс P не является суффиксом строки P[0..0]'b', поэтому f[0, 'b'] = 0.");
+  assert.equal(await answer('x'), 'Введите номер состояния от 0 до 2.');
+  assert.equal(await page.textContent('#practice-progress'), 'Отвечено 2 из 6, верно 1.');
+  await page.click('#practice-link');
+  assert.match(await page.inputValue('#link'), /\?t=abab&p=ab&practice=cells$/);
+  await page.click('#practice-off');
+  assert.equal(await page.isVisible('#automaton'), true);
+  await closePage(page);
+});
+
+test('axe-core finds no violation with the teaching panels open, and nothing scrolls sideways at 320 px', async () => {
+  for (const width of [1200, 320]) {
+    const page = await openPage(browser, query('abababacaba', 'ababaca', '&step=9'), { axe: true, viewport: { width, height: 800 } });
+    await page.waitForSelector('#diagram svg');
+    await page.click('#report .cell[data-q="5"][data-byte="98"]');
+    await page.setInputFiles('#check-file', { name: 'output.txt', mimeType: 'text/plain', buffer: Buffer.from(abab) });
+    await page.waitForSelector('#check-result p');
+    assert.deepEqual(await axeViolations(page), [], `${width} px, why and check`);
+    const [documentWidth, viewport] = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+    assert.ok(documentWidth <= viewport, `${width} px: the page is ${documentWidth} px wide`);
+    await page.click('#practice-steps');
+    assert.deepEqual(await axeViolations(page), [], `${width} px, practice`);
+    await closePage(page);
+  }
+});

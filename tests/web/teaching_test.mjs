@@ -1,0 +1,234 @@
+// The page's teaching modules under node: the derivation of a cell, the
+// check of a student's report and the practice. Each reads the report the
+// console program wrote; the tests check what they show against P itself.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import { readReport, readTraceLine } from '../../web/report.js';
+import { deriveCell, deriveStep, whySentence } from '../../web/derivation.js';
+import { checkSentences, compareReports } from '../../web/check.js';
+import { answerQuestion, cellKey, practiceLink, practiceModeOf, progressOf, startPractice } from '../../web/practice.js';
+import { exampleInput, runConsole, sourceDir } from './support.mjs';
+
+const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+const inputOf = (text, pattern) => Uint8Array.from([...text, 13, 10, ...pattern, 13, 10]);
+const everyByte = Array.from({ length: 255 }, (_, i) => i + 1).filter((b) => ![10, 13, 26].includes(b));
+
+// Reports of a few kinds, with the P each was made for.
+const reports = [
+  { name: 'abab', input: exampleInput('abab') },
+  { name: 'ananas', input: exampleInput('ananas') },
+  { name: 'ababaca', input: ascii('abababacaba\r\nababaca\r\n') },
+  { name: 'a 400-byte periodic P', input: ascii(`aabaabaaabab\r\n${'aabaabaaab'.repeat(40)}\r\n`) },
+  { name: 'all 252 bytes a pattern may hold', input: inputOf(Uint8Array.from([1, 2, 3, 255, 2]), everyByte) },
+].map((row) => {
+  const pattern = row.input.subarray(row.input.indexOf(10) + 1, row.input.length - 2);
+  return { ...row, pattern, report: readReport(runConsole(row.input).output) };
+});
+
+// Whether P[0..j] is a suffix of s.
+const endsWithPrefix = (s, P, j) => {
+  for (let i = 1; i <= j; i += 1) if (s[s.length - i] !== P[j - i]) return false;
+  return true;
+};
+
+test('derivation: for every cell, P[0..k] is the longest prefix of P that ends P[0..q]c, aligned under it', () => {
+  for (const { name, pattern: P, report } of reports) {
+    const m = P.length;
+    assert.equal(report.m, m, name);
+    for (const { byte, cells } of report.table.rows) {
+      for (let q = 0; q <= m; q += 1) {
+        const where = `${name}, f[${q}, ${byte}]`;
+        const d = deriveCell(report, q, byte);
+        assert.equal(d.k, cells[q], `${where}: the report's cell`);
+        const s = [...P.subarray(0, q), byte];
+        assert.deepEqual(
+          d.columns.map((column) => column.byte),
+          s,
+          `${where}: P[0..q]c written out`,
+        );
+        const { k } = d;
+        assert.ok(endsWithPrefix(s, P, k), `${where}: P[0..${k}] ends P[0..q]c`);
+        for (let j = k + 1; j <= Math.min(m, q + 1); j += 1) {
+          assert.ok(!endsWithPrefix(s, P, j), `${where}: P[0..${j}], longer, ends it too`);
+        }
+        assert.equal(d.offset, s.length - k, where);
+        d.columns.forEach((column, i) => {
+          const under = i < s.length - k ? null : P[i - (s.length - k)];
+          assert.equal(column.under, under, `${where}, column ${i}`);
+          assert.equal(column.matched, under !== null, `${where}, column ${i} marked`);
+        });
+      }
+    }
+  }
+});
+
+test('derivation: the step of the trace is explained by the cell it takes', () => {
+  for (const { name, report } of reports) {
+    for (let n = 1; n <= report.steps; n += 1) {
+      const line = readTraceLine(report, n);
+      const d = deriveStep(report, n);
+      assert.deepEqual([d.q, d.byte, d.k, d.step], [line.state, line.byte, line.next, n], `${name}, step ${n}`);
+    }
+    assert.equal(deriveStep(report, report.steps + 1), null, name);
+  }
+});
+
+test('derivation: the sentence in the report’s words, in Russian and in English', () => {
+  const abab = readReport(new Uint8Array(fs.readFileSync(path.join(sourceDir, 'examples/abab/expected-output.txt'))));
+  const ananas = reports[1].report;
+  const rows = [
+    {
+      name: 'a prefix found',
+      derivation: deriveCell(abab, 1, 0x62),
+      ru: "Максимальный суффикс строки P[0..1]'b', который является префиксом P, — это P[0..2], поэтому f[1, 'b'] = 2.",
+      en: "The longest suffix of the string P[0..1]'b' that is a prefix of P is P[0..2], so f[1, 'b'] = 2.",
+    },
+    {
+      name: 'no prefix: k = 0',
+      derivation: deriveCell(abab, 2, 0x62),
+      ru: "Ни один непустой префикс P не является суффиксом строки P[0..2]'b', поэтому f[2, 'b'] = 0.",
+      en: "No non-empty prefix of P is a suffix of the string P[0..2]'b', so f[2, 'b'] = 0.",
+    },
+    {
+      name: 'a space of T, outside the alphabet, at step 2',
+      derivation: deriveStep(ananas, 2),
+      ru: "Ни один непустой префикс P не является суффиксом строки P[0..0]'SP', поэтому f[0, 'SP'] = 0.",
+      en: "No non-empty prefix of P is a suffix of the string P[0..0]'SP', so f[0, 'SP'] = 0.",
+    },
+    {
+      name: 'a Cyrillic letter, back to the accepting state',
+      derivation: deriveStep(ananas, 5),
+      ru: "Максимальный суффикс строки P[0..2]'а', который является префиксом P, — это P[0..3], поэтому f[2, 'а'] = 3.",
+      en: "The longest suffix of the string P[0..2]'а' that is a prefix of P is P[0..3], so f[2, 'а'] = 3.",
+    },
+  ];
+  for (const row of rows) {
+    assert.equal(whySentence(row.derivation, 'ru'), row.ru, `${row.name}, ru`);
+    assert.equal(whySentence(row.derivation, 'en'), row.en, `${row.name}, en`);
+  }
+});
+
+// --- A student's report checked ------------------------------------------------
+
+const ababReport = new Uint8Array(fs.readFileSync(path.join(sourceDir, 'examples/abab/expected-output.txt')));
+const cp1251Text = new TextDecoder('windows-1251').decode(ababReport);
+const utf8Of = (text) => new Uint8Array(Buffer.from(text, 'utf8'));
+const lfOnly = (bytes) => Uint8Array.from(bytes.filter((b, i) => !(b === 13 && bytes[i + 1] === 10)));
+// The worked example with f[1, 'a'] on line 14 (" a| 1| 1| 1", the cell at byte 8) made 2.
+const oneByteOff = (() => {
+  const bytes = ababReport.slice();
+  const row = Buffer.from(ababReport).indexOf(Buffer.from('\r\n a| 1| 1| 1'));
+  bytes[row + 2 + 7] = 0x32;
+  return bytes;
+})();
+
+test('check: a student’s report beside the program’s', () => {
+  // Line 1, the heading of the worked example, is 42 bytes long.
+  const rows = [
+    { name: 'identical', given: ababReport, result: { identical: true } },
+    {
+      name: 'one byte different',
+      given: oneByteOff,
+      result: { line: 14, column: 8, bytes: [0x31, 0x32], cause: 'byte', encoding: 'windows-1251', lineEnds: 'crlf' },
+      ru: ["Первое различие — в строке 14, в позиции 8: в отчёте программы 0x31 '1', у вас 0x32 '2'."],
+    },
+    {
+      name: 'lines ending with LF alone',
+      given: lfOnly(ababReport),
+      result: { line: 1, column: 43, bytes: [0x0d, 0x0a], cause: 'line-end', lineEnds: 'lf', identicalWithCrLf: true },
+      ru: [
+        'Первое различие — в строке 1, в позиции 43: в отчёте программы 0x0D (CR), у вас 0x0A (LF).',
+        'Строки вашего файла кончаются одним LF, а в отчёте программы — CR LF.',
+        'С концами строк CR LF он совпал бы с отчётом.',
+      ],
+    },
+    {
+      name: 'saved as UTF-8',
+      given: utf8Of(cp1251Text),
+      // "И" is 0xC8 in Windows-1251, 0xD0 0x98 in UTF-8.
+      result: { line: 1, column: 1, bytes: [0xc8, 0xd0], cause: 'encoding', encoding: 'utf-8', identicalInWindows1251: true },
+      en: [
+        'They first differ on line 1, at byte 1: the program’s report has 0xC8 \'И\', yours 0xD0 \'Р\'.',
+        'Your file is UTF-8; the program writes its report in Windows-1251.',
+        'In Windows-1251 it would be the report.',
+      ],
+    },
+    {
+      name: 'UTF-8 with a byte-order mark and LF line ends',
+      given: lfOnly(utf8Of(`\uFEFF${cp1251Text}`)),
+      result: { line: 1, column: 1, cause: 'encoding', encoding: 'utf-8', lineEnds: 'lf', identicalInWindows1251: true },
+    },
+    {
+      name: 'the last line missing',
+      given: ababReport.subarray(0, ababReport.length - 103),
+      result: { line: 24, column: 1, bytes: [0x54, null], cause: 'shorter' },
+      ru: ["Ваш файл кончается раньше: в строке 24 отчёта программы дальше идёт 0x54 'T'."],
+    },
+    {
+      name: 'an empty line more',
+      given: Uint8Array.from([...ababReport, 13, 10]),
+      result: { line: 25, column: 1, bytes: [null, 0x0d], cause: 'longer', identicalWithCrLf: false },
+    },
+  ];
+  for (const row of rows) {
+    const result = compareReports(ababReport, row.given);
+    const { bytes, ...fields } = row.result;
+    for (const [field, value] of Object.entries(fields)) assert.equal(result[field], value, `${row.name}: ${field}`);
+    if (bytes) assert.deepEqual([result.expected.byte, result.given.byte], bytes, `${row.name}: the bytes named`);
+    if (row.ru) assert.deepEqual(checkSentences(result, 'ru'), row.ru, `${row.name}, ru`);
+    if (row.en) assert.deepEqual(checkSentences(result, 'en'), row.en, `${row.name}, en`);
+  }
+});
+
+test('check: the differing line is given from both reports, side by side', () => {
+  const result = compareReports(ababReport, oneByteOff);
+  const text = (bytes) => Buffer.from(bytes).toString('latin1');
+  assert.deepEqual([text(result.expected.line), text(result.given.line)], [' a| 1| 1| 1', ' a| 1| 2| 1']);
+});
+
+// --- Practice -------------------------------------------------------------------
+
+test('practice: each answer checked against the report, a wrong one met with its derivation', () => {
+  const report = reports[2].report; // ababaca
+  const a = 0x61;
+  const c = 0x63;
+  let practice = startPractice(report, 'cells');
+  assert.equal(practice.total, 3 * 8, 'the cells of rows a, b, c');
+  const rows = [
+    { name: 'right: f[5, c] = 6', key: cellKey(5, c), answer: '6', verdict: { valid: true, correct: true } },
+    { name: 'wrong: f[7, a] is 1', key: cellKey(7, a), answer: ' 3 ', verdict: { valid: true, correct: false, expected: 1 } },
+    { name: 'not a state', key: cellKey(1, a), answer: '8', verdict: { valid: false } },
+    { name: 'not a number', key: cellKey(1, a), answer: 'a', verdict: { valid: false } },
+    { name: 'no such cell', key: cellKey(8, a), answer: '1', verdict: { valid: false } },
+  ];
+  for (const row of rows) {
+    const { practice: next, verdict } = answerQuestion(report, practice, row.key, row.answer);
+    for (const [field, value] of Object.entries(row.verdict)) assert.equal(verdict[field], value, `${row.name}: ${field}`);
+    assert.equal(verdict.derivation !== undefined, row.verdict.correct === false, `${row.name}: derivation`);
+    if (verdict.derivation) assert.deepEqual([verdict.derivation.q, verdict.derivation.k], [7, 1], row.name);
+    practice = next;
+  }
+  assert.deepEqual(progressOf(practice), { answered: 2, correct: 1, total: 24 });
+});
+
+test('practice: the next state of each step, from the trace', () => {
+  const report = reports[1].report; // ananas
+  const practice = startPractice(report, 'steps');
+  assert.equal(practice.total, 21);
+  // T[5] = 'а' takes state 2 to 3, the match at 3.
+  assert.equal(answerQuestion(report, practice, '5', '3').verdict.correct, true);
+  const wrong = answerQuestion(report, practice, '5', '1').verdict;
+  assert.deepEqual([wrong.correct, wrong.expected, wrong.derivation.q, wrong.derivation.k], [false, 3, 2, 3]);
+  assert.equal(answerQuestion(report, practice, '22', '0').verdict.valid, false, 'past the last step');
+});
+
+test('practice: a link opens a practice on the given T and P', () => {
+  const link = practiceLink('https://example.org/fsm/', 'в ананасе', 'ана', 'steps');
+  const params = new URL(link).searchParams;
+  assert.deepEqual([params.get('t'), params.get('p'), practiceModeOf(params)], ['в ананасе', 'ана', 'steps']);
+  assert.equal(practiceModeOf(new URLSearchParams('t=a&practice=grid')), null, 'no such mode');
+});
+
