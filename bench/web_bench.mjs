@@ -13,35 +13,12 @@ import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { launchChromium } from '../tests/web/browser.mjs';
+import { makeInput } from './bench_input.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
 const options = { rounds: 5, mib: 1, page: path.join(root, 'build-web/index.html') };
 for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
-
-// The text of bench.py's form: abcd filler with the pattern abaaba planted
-// about every 64 bytes, one plant in four an overlapping pair.
-function makeInput(size) {
-  const bytes = new Uint8Array(size + 10);
-  const filler = 'abcd';
-  let seed = 1;
-  let at = 0;
-  const random = () => {
-    seed = (seed * 1103515245 + 12345) % 2147483648;
-    return seed;
-  };
-  while (at < size) {
-    const gap = 32 + (random() % 64);
-    for (let i = 0; i < gap && at < size; i += 1) bytes[at++] = filler.charCodeAt(random() % 4);
-    const plant = random() % 4 === 0 ? 'abaabaaba' : 'abaaba';
-    for (let i = 0; i < plant.length && at < size; i += 1) bytes[at++] = plant.charCodeAt(i);
-  }
-  bytes.set(
-    Uint8Array.from('\r\nabaaba\r\n', (c) => c.charCodeAt(0)),
-    size,
-  );
-  return bytes;
-}
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const input = makeInput(Number(options.mib) << 20);

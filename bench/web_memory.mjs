@@ -15,33 +15,11 @@ import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { launchChromium } from '../tests/web/browser.mjs';
+import { makeInput } from './bench_input.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const options = { sizes: '1,8,16,32', page: path.join(root, 'build-web/index.html') };
 for (let i = 2; i + 1 < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
-
-// The text of web_bench.mjs's form: abcd filler with abaaba planted about
-// every 64 bytes.
-function writeInput(file, size) {
-  const bytes = new Uint8Array(size + 10);
-  let seed = 1;
-  let at = 0;
-  const random = () => {
-    seed = (seed * 1103515245 + 12345) % 2147483648;
-    return seed;
-  };
-  while (at < size) {
-    const gap = 32 + (random() % 64);
-    for (let i = 0; i < gap && at < size; i += 1) bytes[at++] = 'abcd'.charCodeAt(random() % 4);
-    const plant = random() % 4 === 0 ? 'abaabaaba' : 'abaaba';
-    for (let i = 0; i < plant.length && at < size; i += 1) bytes[at++] = plant.charCodeAt(i);
-  }
-  bytes.set(
-    Uint8Array.from('\r\nabaaba\r\n', (c) => c.charCodeAt(0)),
-    size,
-  );
-  fs.writeFileSync(file, bytes);
-}
 
 // The processes below this one (Chromium's), from /proc.
 function descendants() {
@@ -89,7 +67,7 @@ console.log('T (MiB)  report (MiB)  shown (s)  peak memory (GiB)  page says');
 try {
   for (const mib of options.sizes.split(',').map(Number)) {
     const file = path.join(dir, 'input.txt');
-    writeInput(file, Math.round(mib * 1024 * 1024));
+    fs.writeFileSync(file, makeInput(Math.round(mib * 1024 * 1024)));
     // A browser of its own for each size, so that none holds another's memory.
     await browser.close();
     browser = await launchChromium();

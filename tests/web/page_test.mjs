@@ -6,13 +6,10 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { pathToFileURL } from 'node:url';
 
 import { launchChromium } from './browser.mjs';
+import { closePage, latin1, openPage as openPageIn, pageUrl, ranBy } from './pages.mjs';
 import { cp1251, exampleInput, gridOf, reportLines, runConsole, webBuild, withoutOffset } from './support.mjs';
-
-const pageUrl = pathToFileURL(path.join(webBuild, 'index.html')).href;
-const latin1 = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
 
 let browser;
 
@@ -25,26 +22,7 @@ after(async () => {
 });
 
 // A new page in a context of its own, failing the test on any script error.
-async function openPage(url = pageUrl) {
-  const context = await browser.newContext({ viewport: { width: 1200, height: 1000 }, acceptDownloads: true });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  page.errors = errors;
-  await page.goto(url);
-  return page;
-}
-
-async function closePage(page) {
-  assert.deepEqual(page.errors, [], 'no script errors on the page');
-  await page.context().close();
-}
-
-// Waits for the run started by `start` to end; the status says how it went.
-async function ranBy(page, start) {
-  await start();
-  await page.waitForSelector('#status.done, #status.failed', { timeout: 60_000 });
-}
+const openPage = (url) => openPageIn(browser, url);
 
 async function downloadedOutput(page) {
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
