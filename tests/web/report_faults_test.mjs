@@ -1,4 +1,5 @@
-// Faults in finding the byte 0 that stopped a run, each caught by a case
+// Faults in finding the byte 0 that stopped a run and in reading the
+// trace's steps, each caught by a case
 // whose name says which one. The reports are the console program's on the
 // input, the worked example's, or one of those altered.
 import assert from 'node:assert/strict';
@@ -6,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { readReport, readZeroByte } from '../../web/report.js';
+import { readReport, readTraceLine, readZeroByte } from '../../web/report.js';
 import { runConsole, sourceDir } from './support.mjs';
 
 const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
@@ -35,4 +36,18 @@ test('report: no byte 0 is named where the report does not show one', () => {
   ];
   for (const row of rows) assert.equal(readZeroByte(readReport(row.report)), null, row.name);
   assert.deepEqual(readZeroByte(readReport(zeroInPattern)), { field: 'pattern', position: 2 }, 'the unaltered heading');
+});
+
+test('report: the line before the trace is no step, even where it reads like a trace line', () => {
+  // The worked example with the empty line before T[1] made a copy of T[1].
+  const lines = Buffer.from(abab).toString('latin1').split('\r\n');
+  const first = lines.findIndex((line) => line.startsWith('T[1] '));
+  lines[first - 1] = lines[first];
+  const report = readReport(Uint8Array.from(Buffer.from(lines.join('\r\n'), 'latin1')));
+  assert.equal(report.traceStart, first, 'the trace begins where it did');
+  const rows = [
+    { name: 'step 0, the line before the trace', k: 0, step: null },
+    { name: 'step 1, the first trace line', k: 1, step: { position: 1, byte: 0x61, state: 0, next: 1, match: null } },
+  ];
+  for (const row of rows) assert.deepEqual(readTraceLine(report, row.k), row.step, row.name);
 });

@@ -160,14 +160,8 @@ export const equivalentMutants = [
   {
     file: 'web/report.js',
     line: 'if (report.traceStart === null || k < 1 || k > report.steps) return null;',
-    mutants: [
-      ['report.traceStart === null || k < 1', 'false'],
-      ['report.traceStart === null', 'false'],
-      ['report.traceStart === null || k < 1', 'report.traceStart === null && k < 1'],
-      ['k < 1', 'false'],
-    ],
-    reason:
-      'without a trace there are no steps, so k > steps refuses every k; and a step before the first reads a line before the trace (or, before the report, the report from its start), none of which begins with "T["',
+    mutants: [['report.traceStart === null', 'false']],
+    reason: 'without a trace there are no steps, so k > steps refuses every k',
   },
   {
     file: 'web/report.js',
