@@ -1,7 +1,7 @@
-// Faults in finding the byte 0 that stopped a run and in reading the
-// trace's steps, each caught by a case
-// whose name says which one. The reports are the console program's on the
-// input, the worked example's, or one of those altered.
+// Faults in finding the byte 0 that stopped a run and in reading the trace's
+// steps, each caught by a case whose name says which one. The reports are
+// the console program's on the input, the worked example's, or one of those
+// altered.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -16,7 +16,7 @@ const abab = new Uint8Array(fs.readFileSync(path.join(sourceDir, 'examples/abab/
 // The report of the run refused for the byte 0 in P = "a\0b": its heading alone.
 const zeroInPattern = runConsole(ascii('abc\r\na\0b\r\n')).output;
 
-// bytes with the first one replaced.
+// The bytes with the first one replaced.
 function withFirstByte(bytes, byte) {
   const changed = Uint8Array.from(bytes);
   changed[0] = byte;
