@@ -13,7 +13,7 @@ export default {
   testRunner: 'command',
   commandRunner: {
     command:
-      'node --test --test-reporter=dot tests/web/modules_test.mjs tests/web/faults_test.mjs tests/web/state_test.mjs tests/web/diagram_layout_test.mjs',
+      'node --test --test-reporter=dot tests/web/modules_test.mjs tests/web/faults_test.mjs tests/web/state_test.mjs tests/web/diagram_layout_test.mjs tests/web/report_faults_test.mjs',
   },
   // The sandbox holds the modules, their tests and the examples the tests read.
   ignorePatterns: [
@@ -160,13 +160,37 @@ export const equivalentMutants = [
   {
     file: 'web/report.js',
     line: 'if (report.traceStart === null || k < 1 || k > report.steps) return null;',
+    mutants: [['report.traceStart === null', 'false']],
+    reason: 'without a trace there are no steps, so k > steps refuses every k',
+  },
+  {
+    file: 'web/report.js',
+    line: 'if (report.traceStart === null) return 0;',
+    mutants: [['report.traceStart === null', 'false']],
+    reason: 'without a trace there are no steps, so no line is a step from 1 to steps either way',
+  },
+  {
+    file: 'web/report.js',
+    line: 'return at < report.matches.length && report.matches[at] === k;',
     mutants: [
-      ['report.traceStart === null || k < 1', 'false'],
-      ['report.traceStart === null', 'false'],
-      ['report.traceStart === null || k < 1', 'report.traceStart === null && k < 1'],
-      ['k < 1', 'false'],
+      ['at < report.matches.length', 'true'],
+      ['at < report.matches.length', 'at <= report.matches.length'],
     ],
-    reason:
-      'without a trace there are no steps, so k > steps refuses every k; and a step before the first reads a line before the trace (or, before the report, the report from its start), none of which begins with "T["',
+    reason: 'past the last match the array reads undefined, which is no step, so k is no match either way',
+  },
+  {
+    file: 'web/report.js',
+    line: 'if (report.lines.count === 0) return null;',
+    mutants: [['report.lines.count === 0', 'false']],
+    reason: 'an empty report\'s first line reads as no bytes, which is no heading, and no place is named either way',
+  },
+  {
+    file: 'web/report.js',
+    line: 'const at = report.text === null ? -1 : report.text.indexOf(0);',
+    mutants: [
+      ['report.text === null', 'false'],
+      ['-1', '+1'],
+    ],
+    reason: 'the report has T whenever it has m, since both are read from the heading together, so T is never absent here',
   },
 ];
