@@ -31,8 +31,9 @@ export default {
   symlinkNodeModules: false,
   disableTypeChecks: false,
   // A run of the tests takes about a third of a second and mostly waits for
-  // the console program; half of the cores keep the rest of a build usable.
-  concurrency: Math.max(1, Math.min(6, Math.floor(os.availableParallelism() / 2))),
+  // the console program; all cores but one, up to twelve, leave the machine
+  // usable (the mutation test runs alone in its suite).
+  concurrency: Math.max(1, Math.min(12, os.availableParallelism() - 1)),
   reporters: ['clear-text', 'progress'],
   clearTextReporter: { allowColor: false, logTests: false },
   thresholds: { high: 100, low: 100, break: null },
