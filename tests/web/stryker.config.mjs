@@ -86,6 +86,12 @@ export const equivalentMutants = [
   },
   {
     file: 'web/diagram.js',
+    line: 'const placed = [];',
+    mutants: [['[]', '["Stryker was here"]']],
+    reason: 'a string among the boxes placed has no x, y, width or height: every comparison with them is false, so it meets no box',
+  },
+  {
+    file: 'web/diagram.js',
     line: 'const free = (box) => box.y >= 2 && !placed.some((other) => boxesMeet(box, other)) && !circles.some((c) => boxMeetsCircle(box, c));',
     mutants: [['box.y >= 2', 'box.y > 2']],
     reason:
