@@ -13,7 +13,7 @@ export default {
   testRunner: 'command',
   commandRunner: {
     command:
-      'node --test --test-reporter=dot tests/web/modules_test.mjs tests/web/faults_test.mjs tests/web/state_test.mjs tests/web/diagram_layout_test.mjs tests/web/report_faults_test.mjs',
+      'node --test --test-reporter=dot tests/web/modules_test.mjs tests/web/faults_test.mjs tests/web/state_test.mjs tests/web/diagram_layout_test.mjs tests/web/diagram_faults_test.mjs tests/web/report_faults_test.mjs',
   },
   // The sandbox holds the modules, their tests and the examples the tests read.
   ignorePatterns: [
@@ -78,6 +78,31 @@ export const equivalentMutants = [
     line: "return parts.join('\\n');",
     mutants: [["'\\n'", '""']],
     reason: 'the line ends only stand between elements of the SVG, where white space is not drawn',
+  },
+  {
+    file: 'web/diagram.js',
+    line: 'return { d, places: t.from - t.to <= LongestNamedArc ? along : [] };',
+    mutants: [['[]', '["Stryker was here"]']],
+    reason: 'a place that is no point gives a box at NaN, which is never free (NaN >= 2 is false), so the label goes under its source as with no place at all',
+  },
+  {
+    file: 'web/diagram.js',
+    line: 'const placed = [];',
+    mutants: [['[]', '["Stryker was here"]']],
+    reason: 'a string among the boxes placed has no x, y, width or height: every comparison with them is false, so it meets no box',
+  },
+  {
+    file: 'web/diagram.js',
+    line: 'const free = (box) => box.y >= 2 && !placed.some((other) => boxesMeet(box, other)) && !circles.some((c) => boxMeetsCircle(box, c));',
+    mutants: [['box.y >= 2', 'box.y > 2']],
+    reason:
+      'no place puts the top of a box at 2: the tops of loop labels are at 35.5 - 17k, of labels forward at 79 - 17k, and every other label is under the row',
+  },
+  {
+    file: 'web/diagram.js',
+    line: 'const width = labelBox(text, { x: 0, y: 0 }).width;',
+    mutants: [['{ x: 0, y: 0 }', '{}']],
+    reason: 'the width of a label\'s box does not depend on its place, and only the width is read',
   },
   {
     file: 'web/report.js',
