@@ -34,6 +34,10 @@ export default {
   // the console program; all cores but one, up to twelve, leave the machine
   // usable (the mutation test runs alone in its suite).
   concurrency: Math.max(1, Math.min(12, os.availableParallelism() - 1)),
+  // A mutant that runs past its time counts as caught; a generous time keeps a
+  // listed equivalent mutant on a loaded machine from passing for one.
+  timeoutMS: 10000,
+  timeoutFactor: 2,
   reporters: ['clear-text', 'progress'],
   clearTextReporter: { allowColor: false, logTests: false },
   thresholds: { high: 100, low: 100, break: null },
