@@ -157,6 +157,86 @@ void EndWriter(OrderedWriter& w) {
     std::free(storage);
     storage = nullptr;
   }
+  for (void*& storage : w.turns.storage) {
+    std::free(storage);
+    storage = nullptr;
+  }
+}
+
+std::size_t TurnThreads(const OrderedWriter& w) {
+  const fsm::WriterThread choice = w.file.file.writer_thread;
+  if (choice == fsm::WriterThread::Never) return 1;
+  const std::size_t usable = static_cast<std::size_t>(platform::UsableProcessors());
+  const std::size_t threads = usable < MostTurnThreads ? usable : MostTurnThreads;
+  if (choice == fsm::WriterThread::WhereOneCanBeHad) return threads > 2 ? threads : 2;
+  return threads;
+}
+
+bool BeginTurns(OrderedWriter& w, std::size_t threads, Refusal* before) {
+  *before = Settle(w);
+  if (before->error != 0 || threads > MostTurnThreads) return false;
+  WriteTurns& t = w.turns;
+  for (std::size_t k = 1; k < threads; ++k) {
+    if (t.storage[k] == nullptr) {
+      t.storage[k] = AllocateBuffer(w.capacity, w.spare);
+      t.buffer[k] = PageStart(t.storage[k]);
+    }
+    if (t.storage[k] == nullptr) return false;
+  }
+  t.next.store(0, std::memory_order_relaxed);
+  t.sleepers.store(0, std::memory_order_relaxed);
+  t.refused.store(false, std::memory_order_relaxed);
+  t.refusal = Refusal{};
+  return true;
+}
+
+namespace {
+
+// Spins this many looks at the turn before sleeping: a write of a buffer
+// takes some tens of microseconds, and a sleeper's wake-up about as long.
+constexpr int SpinsBeforeSleep = 1 << 14;
+
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+void WaitForTurn(WriteTurns& t, std::uint64_t k) {
+  for (int spin = 0; spin < SpinsBeforeSleep; ++spin) {
+    if (t.next.load(std::memory_order_acquire) == k) return;
+    Pause();
+  }
+  std::unique_lock<std::mutex> held(t.lock);
+  t.sleepers.fetch_add(1, std::memory_order_seq_cst);
+  while (t.next.load(std::memory_order_seq_cst) != k) t.passed.wait(held);
+  t.sleepers.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void PassTurn(WriteTurns& t, std::uint64_t k) {
+  t.next.store(k + 1, std::memory_order_seq_cst);
+  if (t.sleepers.load(std::memory_order_seq_cst) > 0) {
+    { std::lock_guard<std::mutex> held(t.lock); }
+    t.passed.notify_all();
+  }
+}
+
+}  // namespace
+
+bool WriteInTurn(OrderedWriter& w, std::uint64_t k, const unsigned char* bytes, const void* site) {
+  WriteTurns& t = w.turns;
+  WaitForTurn(t, k);
+  bool written = false;
+  if (!t.refused.load(std::memory_order_relaxed)) {
+    if (const int error = WriteToFile(w.file, bytes, w.capacity); error != 0) {
+      t.refusal = Refusal{error, site};
+      t.refused.store(true, std::memory_order_relaxed);
+    } else {
+      written = true;
+    }
+  }
+  PassTurn(t, k);
+  return written;
 }
 
 Refusal HandOver(OrderedWriter& w, std::size_t n, const void* site) {

@@ -12,6 +12,7 @@
 // twice.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +72,32 @@ struct WriterRing {
   HandedBuffer handed[Slots];
 };
 
+// Turns: several threads each fill buffers of their own, the k-th of a run
+// of whole buffers, and each writes the buffer it filled itself when its
+// turn comes, in the order of k, so that the system copies the bytes from
+// the cache of the processor that put them together. The turn is `next`,
+// the buffer whose write may start: stored by the thread whose write just
+// ended (release), read by the one whose buffer comes next (acquire), so
+// each write follows the one before it and sees the file state it left. A
+// thread that waits for its turn spins a little, then sleeps on passed;
+// sleepers counts those asleep or about to be. The passing thread stores
+// next and then reads sleepers, the waiting one raises sleepers and then
+// reads next, all in one total order (seq_cst): either the waiter sees its
+// turn, or the passer sees the sleeper and notifies under the lock, which
+// the waiter holds from its last look at next until it sleeps. No wake-up
+// is lost. After a refused write, refused is set and no later buffer is
+// written; the refusal itself is read only once every thread has ended.
+struct WriteTurns {
+  std::atomic<std::uint64_t> next{0};
+  std::atomic<int> sleepers{0};
+  std::atomic<bool> refused{false};
+  std::mutex lock;
+  std::condition_variable passed;
+  Refusal refusal;                                // the refused write, stored before its turn is passed on
+  void* storage[MostTurnThreads] = {};           // the buffers of the threads but the first, which fills the stream's
+  unsigned char* buffer[MostTurnThreads] = {};
+};
+
 // The writer's state, built fresh by NewWriter.
 struct OrderedWriter {
   // Written to by whoever writes: the calling thread while no writer thread
@@ -93,6 +120,7 @@ struct OrderedWriter {
   bool thread_refused = false;  // no thread pays, or none, or no memory for its ring, could be had
 
   WriterRing ring = {};
+  WriteTurns turns = {};
 };
 
 // A writer on the file, with one buffer of capacity bytes (at least 1) and
@@ -122,5 +150,31 @@ Refusal Settle(OrderedWriter& w);
 // Settles, ends the writer thread and gives back the room made past the
 // file's end.
 Refusal Drain(OrderedWriter& w);
+
+// Settles and starts fresh turns for threads buffers, the first of them the
+// buffer being filled; the buffers past it are allocated here. False when
+// they cannot be had, or a write handed over before was refused (its
+// refusal is then in *before).
+bool BeginTurns(OrderedWriter& w, std::size_t threads, Refusal* before);
+
+// How many threads take turns on the file: 1 where none pays. Asked once a
+// report has a whole buffer of trace, so a short report never asks.
+std::size_t TurnThreads(const OrderedWriter& w);
+
+// Buffer t of the turns: the capacity and the spare bytes past it.
+inline unsigned char* TurnBuffer(const OrderedWriter& w, std::size_t t) {
+  return t == 0 ? FillingBuffer(w) : w.turns.buffer[t];
+}
+
+// Waits for the turn of buffer k, writes its capacity bytes unless a write
+// was refused before, and passes the turn on. False once a write has been
+// refused, this one or one before.
+bool WriteInTurn(OrderedWriter& w, std::uint64_t k, const unsigned char* bytes, const void* site);
+
+// True once a write in turn has been refused: no more buffers need filling.
+inline bool TurnRefused(const OrderedWriter& w) { return w.turns.refused.load(std::memory_order_relaxed); }
+
+// After every thread of the turns has ended: the refused write, if any.
+inline Refusal EndTurns(const OrderedWriter& w) { return w.turns.refusal; }
 
 }  // namespace fsm

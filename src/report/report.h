@@ -129,6 +129,28 @@ void WriteLineEnd(ReportStream& s);
 // A line of its own: the text and a line end, then the I/O check.
 void WriteTextLine(ReportStream& s, std::string_view text);
 
+// The report written by several threads at once, in turns: the k-th whole
+// buffer from the stream's buffered bytes on is filled by one of `threads`
+// threads into a buffer of its own (TurnBuffer), and written by it when its
+// turn comes, after the buffer before it (WriteReportInTurn). The first
+// one's first ReportUsed bytes are those the stream holds. Between
+// BeginReportTurns and EndReportTurns nothing else may use the stream.
+// BeginReportTurns is false, and the stream unchanged, when the buffers
+// cannot be had or an earlier write was refused (now its error).
+// ReportTurnThreads says how many threads pay (1: none).
+std::size_t ReportTurnThreads(const ReportStream& s);
+bool BeginReportTurns(ReportStream& s, std::size_t threads);
+std::size_t ReportUsed(const ReportStream& s);
+unsigned char* TurnBuffer(const ReportStream& s, std::size_t thread);
+// False once a write in turn has been refused, this one or one before.
+bool WriteReportInTurn(ReportStream& s, std::uint64_t k, const unsigned char* bytes, const void* site);
+// True once a write in turn has been refused.
+bool ReportTurnRefused(const ReportStream& s);
+// After every thread has ended, the first `buffers` buffers filled (and
+// written, or dropped after a refusal): they are the report's, the stream
+// holds nothing more, and a refusal among them is its error.
+void EndReportTurns(ReportStream& s, std::uint64_t buffers);
+
 // Writes the description of the automaton and its table as a grid, one
 // separator row and one data row per byte of the Alphabet, in byte order.
 void PrintTransitionTable(const TransitionTable& f, std::int32_t m);

@@ -47,6 +47,9 @@ enum class WriterThread {
   Never,             // the calling thread, where it hands the bytes over
 };
 
+// The most threads that write a report's buffers in turns.
+inline constexpr std::size_t MostTurnThreads = 4;
+
 // An open file for the report, and how it is written.
 struct ReportFile {
   platform::FileHandle handle = platform::NoFile;

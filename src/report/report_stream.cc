@@ -233,4 +233,36 @@ void WriteTextLine(ReportStream& s, std::string_view text) {
   CheckReport(s);
 }
 
+std::size_t ReportTurnThreads(const ReportStream& s) {
+  return s.buffer != nullptr && s.error == 0 ? TurnThreads(s.buffer->writer) : 1;
+}
+
+bool BeginReportTurns(ReportStream& s, std::size_t threads) {
+  ReportBuffer& b = *s.buffer;
+  if (s.error != 0) return false;
+  Refusal before;
+  const bool begun = BeginTurns(b.writer, threads, &before);
+  Learn(s, before);
+  return begun;
+}
+
+std::size_t ReportUsed(const ReportStream& s) { return s.buffer->used; }
+
+unsigned char* TurnBuffer(const ReportStream& s, std::size_t thread) { return TurnBuffer(s.buffer->writer, thread); }
+
+bool WriteReportInTurn(ReportStream& s, std::uint64_t k, const unsigned char* bytes, const void* site) {
+  return WriteInTurn(s.buffer->writer, k, bytes, site);
+}
+
+bool ReportTurnRefused(const ReportStream& s) { return TurnRefused(s.buffer->writer); }
+
+void EndReportTurns(ReportStream& s, std::uint64_t buffers) {
+  ReportBuffer& b = *s.buffer;
+  if (buffers > 0) {
+    b.handed += static_cast<std::int64_t>(buffers * b.capacity);
+    b.used = 0;
+  }
+  Learn(s, EndTurns(b.writer));
+}
+
 }  // namespace fsm

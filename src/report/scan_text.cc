@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 
 #include "base/decimal.h"
 #include "base/line_end.h"
+#include "platform/platform.h"
 #include "report/position_counter.h"
 #include "report/report.h"
 #include "report/texts.h"
@@ -187,6 +189,222 @@ struct TraceWriter {
   PutLineEnd(w);
 }
 
+// The trace in turns. Each of a few threads puts whole buffers of the
+// trace together in a buffer of its own and writes each one itself, in the
+// report's order (WriteReportInTurn), so that the system copies the bytes
+// out of the cache that holds them, while the other threads go on with the
+// buffers after it. Every line's length is known beforehand from its
+// position, the state before it and the cell, so where each buffer starts,
+// at which line and how far into it, is found by a walk over T that runs
+// the automaton and formats nothing: the walk is the one shared part, under
+// a lock, and each thread claims the next buffer with it.
+//
+// The turns take the trace up to the last whole buffer before the first
+// line that would fail (a byte 0, a cell out of range) or the end of T; the
+// calling thread then writes the rest the usual way, from the middle of the
+// line where the last buffer ended, and every failure there is the one it
+// would be without turns. A refused write ends the turns: what was claimed
+// is dropped in order, and the refusal is the stream's error.
+
+// The start of line i, with the state before it, at byte `start` of the
+// trace's buffers; byte 0 is the start of the first buffer, which holds
+// the report's bytes before the trace.
+struct LineAt {
+  std::int64_t i;
+  std::int32_t q;
+  std::int64_t start;
+};
+
+// Line i's length, the state before it q and the cell v, i with digits digits.
+[[gnu::always_inline]] inline std::int64_t LineLength(std::int64_t i, std::size_t digits, std::int32_t q,
+                                                      std::int32_t v, std::int32_t m, const MatchTail& tail) {
+  std::size_t length = LineStartText.size() + digits + LengthOf(StateBefore[static_cast<std::size_t>(q)]) +
+                       LengthOf(CellValue[static_cast<std::size_t>(v)]) + LineEnd.size();
+  if (v == m) length += tail.length + DecimalLength(static_cast<std::uint32_t>(i - m + 1)) + 1;
+  return static_cast<std::int64_t>(length);
+}
+
+// Line i whole at out, the state before it q and the cell v, with the spill
+// of its stores past its end; returns the end.
+[[gnu::always_inline]] inline unsigned char* StoreLine(unsigned char* out, const PositionCounter& line_start,
+                                                      unsigned char c, std::int32_t q, std::int32_t v, std::int64_t i,
+                                                      std::int32_t m, const MatchTail& tail) {
+  out = PutLineStart(out, line_start);
+  const StatePiece& before = StateBefore[static_cast<std::size_t>(q)];
+  std::memcpy(out, before.text, sizeof before.text);
+  out[ByteInStatePiece] = c;
+  out += LengthOf(before);
+  const StatePiece& cell = CellValue[static_cast<std::size_t>(v)];
+  std::memcpy(out, cell.text, sizeof cell.text);
+  out[ByteInCellPiece] = c;
+  out += LengthOf(cell);
+  if (v == m) {
+    std::memcpy(out, tail.text, sizeof tail.text);
+    out = PutDecimal(out + tail.length, static_cast<std::uint32_t>(i - m + 1));
+    std::memcpy(out, TailEnd.data(), TailEnd.size());
+    out += TailEnd.size() - LineEnd.size();
+  }
+  return out + LineEnd.size();
+}
+
+// What the threads of the turns share. The fields under the lock are the
+// walk's; the rest is fixed before the threads start.
+struct TraceTurns {
+  const ByteString* text;
+  const TransitionTable* f;
+  std::int32_t m;
+  const MatchTail* tail;
+  std::int64_t capacity;
+
+  std::mutex lock{};
+  std::uint64_t claimed = 0;  // buffers claimed so far
+  LineAt next{};              // the line that holds the first byte of buffer `claimed`
+  bool done = false;          // no whole buffer is left, or a write was refused
+};
+
+// Walks from line a on to the line that holds byte b, through lines that
+// would not fail. False when the lines end, or one would fail, first.
+bool WalkTo(const TraceTurns& r, LineAt& a, std::int64_t b) {
+  const ByteString& T = *r.text;
+  std::size_t digits = DecimalLength(static_cast<std::uint32_t>(a.i));
+  std::int64_t more_digits = 1;
+  for (std::size_t d = 0; d < digits; ++d) more_digits *= 10;
+  for (;;) {
+    if (a.i > T.length) return false;
+    const unsigned char c = T.bytes[a.i - 1];
+    if (c == 0) return false;
+    const std::int32_t v = r.f->cell[a.q][c - 1];
+    if (v < 0 || v > r.m) return false;
+    const std::int64_t length = LineLength(a.i, digits, a.q, v, r.m, *r.tail);
+    if (a.start + length > b) return true;
+    a.start += length;
+    a.q = v;
+    if (++a.i == more_digits) {
+      ++digits;
+      more_digits *= 10;
+    }
+  }
+}
+
+// One buffer to fill: the k-th, from the line that holds its first byte to
+// the one that holds its last.
+struct Claim {
+  std::uint64_t k;
+  LineAt first;
+  std::int64_t last;
+};
+
+// Claims the next whole buffer; false when there is none.
+bool ClaimBuffer(TraceTurns& r, Claim& claim) {
+  std::lock_guard<std::mutex> held(r.lock);
+  if (r.done || ReportTurnRefused(Report)) return false;
+  LineAt end = r.next;
+  if (!WalkTo(r, end, static_cast<std::int64_t>(r.claimed + 1) * r.capacity)) {
+    r.done = true;
+    return false;
+  }
+  claim = Claim{r.claimed++, r.next, end.i};
+  r.next = end;
+  return true;
+}
+
+// Fills buffer claim.k at buf: the end of the line it starts in, then whole
+// lines up to the one it ends in, which spills past it. The first buffer
+// holds the report before the trace already.
+void FillBuffer(const TraceTurns& r, unsigned char* buf, const Claim& claim) {
+  const ByteString& T = *r.text;
+  const std::int64_t begin = static_cast<std::int64_t>(claim.k) * r.capacity;
+  unsigned char* out = buf;
+  std::int64_t i = claim.first.i;
+  std::int32_t q = claim.first.q;
+  if (claim.first.start < begin) {
+    unsigned char line[LongestTraceLine];
+    const unsigned char c = T.bytes[i - 1];
+    const std::int32_t v = r.f->cell[q][c - 1];
+    const unsigned char* end = StoreLine(line, CounterAt(static_cast<std::int32_t>(i)), c, q, v, i, r.m, *r.tail);
+    const std::int64_t skip = begin - claim.first.start;
+    std::memcpy(out, line + skip, static_cast<std::size_t>(end - line - skip));
+    out += end - line - skip;
+    q = v;
+    ++i;
+  } else {
+    out += claim.first.start - begin;
+  }
+  ForEachPosition(static_cast<std::int32_t>(i), static_cast<std::int32_t>(claim.last),
+                  [&](std::int32_t at, const PositionCounter& line_start) {
+                    const unsigned char c = T.bytes[at - 1];
+                    const std::int32_t v = r.f->cell[q][c - 1];
+                    out = StoreLine(out, line_start, c, q, v, at, r.m, *r.tail);
+                    q = v;
+                  });
+}
+
+// One thread's part: fills and writes each buffer it claims, from `claim`
+// on when it holds one already.
+void FillInTurns(TraceTurns& r, std::size_t thread, const void* site, const Claim* claimed = nullptr) {
+  unsigned char* buf = TurnBuffer(Report, thread);
+  Claim claim{};
+  if (claimed != nullptr) claim = *claimed;
+  while (claimed != nullptr || ClaimBuffer(r, claim)) {
+    claimed = nullptr;
+    FillBuffer(r, buf, claim);
+    if (!WriteReportInTurn(Report, claim.k, buf, site)) return;
+  }
+}
+
+struct TurnThread {
+  TraceTurns* turns;
+  std::size_t thread;
+  const void* site;
+};
+
+void RunTurnThread(void* context) {
+  const auto& t = *static_cast<const TurnThread*>(context);
+  FillInTurns(*t.turns, t.thread, t.site);
+}
+
+// Where the calling thread goes on with the trace: line i, the state before it q.
+struct Resume {
+  std::int32_t i;
+  std::int32_t q;
+};
+
+// The whole buffers of the trace before the first line that would fail, in
+// turns of `threads` threads, this one among them, and then the rest of the
+// line the last one ended in. Only a trace of a whole buffer or more takes
+// turns; line 1 is where the calling thread goes on otherwise. A refused
+// write's site is the call of this routine, in the trace.
+[[gnu::noinline]] Resume ScanInTurns(const ByteString& T, const TransitionTable& f, std::int32_t m, const MatchTail& tail,
+                   std::size_t threads) {
+  TraceTurns r{.text = &T, .f = &f, .m = m, .tail = &tail, .capacity = static_cast<std::int64_t>(ReportCapacity)};
+  r.next = LineAt{1, 0, static_cast<std::int64_t>(ReportUsed(Report))};
+  // The first buffer is this thread's, which holds the report so far.
+  Claim first{};
+  if (!ClaimBuffer(r, first) || !BeginReportTurns(Report, threads)) return Resume{1, 0};
+  const void* const site = __builtin_return_address(0);
+  TurnThread helpers[MostTurnThreads];
+  platform::Thread* started[MostTurnThreads] = {};
+  for (std::size_t t = 1; t < threads; ++t) {
+    helpers[t] = TurnThread{&r, t, site};
+    started[t] = platform::StartThread(RunTurnThread, &helpers[t]);
+  }
+  FillInTurns(r, 0, site, &first);
+  for (platform::Thread* thread : started) {
+    if (thread != nullptr) platform::JoinThread(thread);
+  }
+  EndReportTurns(Report, r.claimed);
+  const LineAt& at = r.next;
+  const std::int64_t skip = static_cast<std::int64_t>(r.claimed) * r.capacity - at.start;
+  if (Report.error != 0 || skip == 0) return Resume{static_cast<std::int32_t>(at.i), at.q};
+  unsigned char line[LongestTraceLine];
+  const unsigned char c = T.bytes[at.i - 1];
+  const std::int32_t v = f.cell[at.q][c - 1];
+  const unsigned char* line_end =
+      StoreLine(line, CounterAt(static_cast<std::int32_t>(at.i)), c, at.q, v, at.i, m, tail);
+  WriteBytes(Report, line + skip, static_cast<std::size_t>(line_end - line - skip));
+  return Resume{static_cast<std::int32_t>(at.i + 1), v};
+}
+
 void WriteIntroduction() {
   WriteTextLine(Report, texts::ScanIntro1);
   WriteTextLine(Report, texts::ScanIntro2);
@@ -205,9 +423,14 @@ void ScanText(const ByteString& T, const TransitionTable& f, std::int32_t m) {
   // T is copied into a local, as is the writer, so that the stores into the
   // room do not make the compiler fetch them again after each one.
   const ByteString text = T;
-  TraceWriter w{nullptr, nullptr, 0};
+  Resume from{1, 0};
+  if (const std::size_t threads = ReportTurnThreads(Report); threads > 1) {
+    from = ScanInTurns(text, f, m, tail, threads);
+    CheckReport(Report);
+  }
+  TraceWriter w{nullptr, nullptr, from.q};
   TakeRoom(w);
-  ForEachPosition(1, text.length, [&](std::int32_t i, const PositionCounter& line_start) {
+  ForEachPosition(from.i, text.length, [&](std::int32_t i, const PositionCounter& line_start) {
     PutTraceLine(w, line_start, text, i, f, m, tail);
   });
   CommitReport(Report, w.out);
