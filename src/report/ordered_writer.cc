@@ -167,18 +167,25 @@ std::size_t TurnThreads(const OrderedWriter& w) {
   const fsm::WriterThread choice = w.file.file.writer_thread;
   if (choice == fsm::WriterThread::Never) return 1;
   const std::size_t usable = static_cast<std::size_t>(platform::UsableProcessors());
-  const std::size_t threads = usable < MostTurnThreads ? usable : MostTurnThreads;
+  std::size_t threads = usable < MostTurnThreads ? usable : MostTurnThreads;
+  if (getenv("FSM_THREADS")) threads = std::atoi(getenv("FSM_THREADS"));
   if (choice == fsm::WriterThread::WhereOneCanBeHad) return threads > 2 ? threads : 2;
   return threads;
+}
+
+std::size_t TurnBytes(const OrderedWriter& w) {
+  static const std::size_t times = getenv("FSM_TURN") ? std::atoi(getenv("FSM_TURN")) : 1;
+  return w.capacity * times;
 }
 
 bool BeginTurns(OrderedWriter& w, std::size_t threads, Refusal* before) {
   *before = Settle(w);
   if (before->error != 0 || threads > MostTurnThreads) return false;
   WriteTurns& t = w.turns;
-  for (std::size_t k = 1; k < threads; ++k) {
+  t.bytes = TurnBytes(w);
+  for (std::size_t k = 0; k < threads; ++k) {
     if (t.storage[k] == nullptr) {
-      t.storage[k] = AllocateBuffer(w.capacity, w.spare);
+      t.storage[k] = AllocateBuffer(t.bytes, w.spare);
       t.buffer[k] = PageStart(t.storage[k]);
     }
     if (t.storage[k] == nullptr) return false;
@@ -194,7 +201,7 @@ namespace {
 
 // Spins this many looks at the turn before sleeping: a write of a buffer
 // takes some tens of microseconds, and a sleeper's wake-up about as long.
-constexpr int SpinsBeforeSleep = 1 << 14;
+static const int SpinsBeforeSleep = getenv("FSM_SPIN") ? std::atoi(getenv("FSM_SPIN")) : 1 << 14;
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -228,7 +235,7 @@ bool WriteInTurn(OrderedWriter& w, std::uint64_t k, const unsigned char* bytes, 
   WaitForTurn(t, k);
   bool written = false;
   if (!t.refused.load(std::memory_order_relaxed)) {
-    if (const int error = WriteToFile(w.file, bytes, w.capacity); error != 0) {
+    if (const int error = WriteToFile(w.file, bytes, t.bytes); error != 0) {
       t.refusal = Refusal{error, site};
       t.refused.store(true, std::memory_order_relaxed);
     } else {

@@ -94,7 +94,8 @@ struct WriteTurns {
   std::mutex lock;
   std::condition_variable passed;
   Refusal refusal;                                // the refused write, stored before its turn is passed on
-  void* storage[MostTurnThreads] = {};           // the buffers of the threads but the first, which fills the stream's
+  std::size_t bytes = 0;                          // each buffer's: a whole number of the writer's
+  void* storage[MostTurnThreads] = {};
   unsigned char* buffer[MostTurnThreads] = {};
 };
 
@@ -161,15 +162,16 @@ bool BeginTurns(OrderedWriter& w, std::size_t threads, Refusal* before);
 // report has a whole buffer of trace, so a short report never asks.
 std::size_t TurnThreads(const OrderedWriter& w);
 
-// Buffer t of the turns: the capacity and the spare bytes past it.
-inline unsigned char* TurnBuffer(const OrderedWriter& w, std::size_t t) {
-  return t == 0 ? FillingBuffer(w) : w.turns.buffer[t];
-}
+// Buffer t of the turns: TurnBytes and the spare bytes past them.
+inline unsigned char* TurnBuffer(const OrderedWriter& w, std::size_t t) { return w.turns.buffer[t]; }
 
 // Waits for the turn of buffer k, writes its capacity bytes unless a write
 // was refused before, and passes the turn on. False once a write has been
 // refused, this one or one before.
 bool WriteInTurn(OrderedWriter& w, std::uint64_t k, const unsigned char* bytes, const void* site);
+
+// The bytes of each turn's buffer.
+std::size_t TurnBytes(const OrderedWriter& w);
 
 // True once a write in turn has been refused: no more buffers need filling.
 inline bool TurnRefused(const OrderedWriter& w) { return w.turns.refused.load(std::memory_order_relaxed); }

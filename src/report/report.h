@@ -142,6 +142,8 @@ std::size_t ReportTurnThreads(const ReportStream& s);
 bool BeginReportTurns(ReportStream& s, std::size_t threads);
 std::size_t ReportUsed(const ReportStream& s);
 unsigned char* TurnBuffer(const ReportStream& s, std::size_t thread);
+std::size_t ReportTurnBytes(const ReportStream& s);
+const unsigned char* ReportHead(const ReportStream& s);
 // False once a write in turn has been refused, this one or one before.
 bool WriteReportInTurn(ReportStream& s, std::uint64_t k, const unsigned char* bytes, const void* site);
 // True once a write in turn has been refused.

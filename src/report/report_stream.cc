@@ -248,6 +248,10 @@ bool BeginReportTurns(ReportStream& s, std::size_t threads) {
 
 std::size_t ReportUsed(const ReportStream& s) { return s.buffer->used; }
 
+std::size_t ReportTurnBytes(const ReportStream& s) { return TurnBytes(s.buffer->writer); }
+
+const unsigned char* ReportHead(const ReportStream& s) { return s.buffer->bytes; }
+
 unsigned char* TurnBuffer(const ReportStream& s, std::size_t thread) { return TurnBuffer(s.buffer->writer, thread); }
 
 bool WriteReportInTurn(ReportStream& s, std::uint64_t k, const unsigned char* bytes, const void* site) {
@@ -259,7 +263,7 @@ bool ReportTurnRefused(const ReportStream& s) { return TurnRefused(s.buffer->wri
 void EndReportTurns(ReportStream& s, std::uint64_t buffers) {
   ReportBuffer& b = *s.buffer;
   if (buffers > 0) {
-    b.handed += static_cast<std::int64_t>(buffers * b.capacity);
+    b.handed += static_cast<std::int64_t>(buffers * TurnBytes(b.writer));
     b.used = 0;
   }
   Learn(s, EndTurns(b.writer));

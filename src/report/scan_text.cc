@@ -255,6 +255,7 @@ struct TraceTurns {
   std::int32_t m;
   const MatchTail* tail;
   std::int64_t capacity;
+  const unsigned char* head;  // the report before the trace in the first buffer
 
   std::mutex lock{};
   std::uint64_t claimed = 0;  // buffers claimed so far
@@ -328,6 +329,8 @@ void FillBuffer(const TraceTurns& r, unsigned char* buf, const Claim& claim) {
     q = v;
     ++i;
   } else {
+    // The first buffer starts with the report so far, which the stream holds.
+    std::memcpy(out, r.head, static_cast<std::size_t>(claim.first.start - begin));
     out += claim.first.start - begin;
   }
   ForEachPosition(static_cast<std::int32_t>(i), static_cast<std::int32_t>(claim.last),
@@ -376,7 +379,7 @@ struct Resume {
 // write's site is the call of this routine, in the trace.
 [[gnu::noinline]] Resume ScanInTurns(const ByteString& T, const TransitionTable& f, std::int32_t m, const MatchTail& tail,
                    std::size_t threads) {
-  TraceTurns r{.text = &T, .f = &f, .m = m, .tail = &tail, .capacity = static_cast<std::int64_t>(ReportCapacity)};
+  TraceTurns r{.text = &T, .f = &f, .m = m, .tail = &tail, .capacity = static_cast<std::int64_t>(ReportTurnBytes(Report)), .head = ReportHead(Report)};
   r.next = LineAt{1, 0, static_cast<std::int64_t>(ReportUsed(Report))};
   // The first buffer is this thread's, which holds the report so far.
   Claim first{};
