@@ -7,6 +7,7 @@
 // WritesOnThread alone.
 #include "report/ordered_writer.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -167,15 +168,13 @@ std::size_t TurnThreads(const OrderedWriter& w) {
   const fsm::WriterThread choice = w.file.file.writer_thread;
   if (choice == fsm::WriterThread::Never) return 1;
   const std::size_t usable = static_cast<std::size_t>(platform::UsableProcessors());
-  std::size_t threads = usable < MostTurnThreads ? usable : MostTurnThreads;
-  if (getenv("FSM_THREADS")) threads = std::atoi(getenv("FSM_THREADS"));
+  const std::size_t threads = usable < MostTurnThreads ? usable : MostTurnThreads;
   if (choice == fsm::WriterThread::WhereOneCanBeHad) return threads > 2 ? threads : 2;
   return threads;
 }
 
 std::size_t TurnBytes(const OrderedWriter& w) {
-  static const std::size_t times = getenv("FSM_TURN") ? std::atoi(getenv("FSM_TURN")) : 1;
-  return w.capacity * times;
+  return w.capacity * TurnBuffers;
 }
 
 bool BeginTurns(OrderedWriter& w, std::size_t threads, Refusal* before) {
@@ -199,9 +198,11 @@ bool BeginTurns(OrderedWriter& w, std::size_t threads, Refusal* before) {
 
 namespace {
 
-// Spins this many looks at the turn before sleeping: a write of a buffer
-// takes some tens of microseconds, and a sleeper's wake-up about as long.
-static const int SpinsBeforeSleep = getenv("FSM_SPIN") ? std::atoi(getenv("FSM_SPIN")) : 1 << 14;
+// How long the thread whose turn is next spins before it sleeps: longer
+// than most writes of a buffer take, which is far longer than a sleeper
+// takes to wake up on a virtual machine. Only that one thread spins; the
+// others sleep until theirs is next.
+constexpr auto LongestSpin = std::chrono::microseconds(300);
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -209,15 +210,24 @@ inline void Pause() {
 #endif
 }
 
-void WaitForTurn(WriteTurns& t, std::uint64_t k) {
-  for (int spin = 0; spin < SpinsBeforeSleep; ++spin) {
-    if (t.next.load(std::memory_order_acquire) == k) return;
-    Pause();
-  }
+// Sleeps until the turn is at least `turn`.
+void SleepUntil(WriteTurns& t, std::uint64_t turn) {
   std::unique_lock<std::mutex> held(t.lock);
   t.sleepers.fetch_add(1, std::memory_order_seq_cst);
-  while (t.next.load(std::memory_order_seq_cst) != k) t.passed.wait(held);
+  while (t.next.load(std::memory_order_seq_cst) < turn) t.passed.wait(held);
   t.sleepers.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void WaitForTurn(WriteTurns& t, std::uint64_t k) {
+  if (t.next.load(std::memory_order_acquire) == k) return;
+  if (k > 0) SleepUntil(t, k - 1);
+  const auto until = std::chrono::steady_clock::now() + LongestSpin;
+  for (unsigned spin = 1;; ++spin) {
+    if (t.next.load(std::memory_order_acquire) == k) return;
+    Pause();
+    if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+  }
+  SleepUntil(t, k);
 }
 
 void PassTurn(WriteTurns& t, std::uint64_t k) {

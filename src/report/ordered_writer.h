@@ -170,7 +170,10 @@ inline unsigned char* TurnBuffer(const OrderedWriter& w, std::size_t t) { return
 // refused, this one or one before.
 bool WriteInTurn(OrderedWriter& w, std::uint64_t k, const unsigned char* bytes, const void* site);
 
-// The bytes of each turn's buffer.
+// The bytes of each turn's buffer: TurnBuffers of the writer's buffers. Two
+// of 256 KiB are half a processor's L2 cache here, and on a disk fewer,
+// bigger writes pay; four gained no more.
+inline constexpr std::size_t TurnBuffers = 2;
 std::size_t TurnBytes(const OrderedWriter& w);
 
 // True once a write in turn has been refused: no more buffers need filling.

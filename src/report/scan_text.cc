@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -206,6 +207,10 @@ struct TraceWriter {
 // would be without turns. A refused write ends the turns: what was claimed
 // is dropped in order, and the refusal is the stream's error.
 
+// The shortest trace line: position 1, states of one digit, no match.
+constexpr std::size_t ShortestLine =
+    LineStartText.size() + 1 + BeforeStateText.size() + 1 + CellText.size() + 1 + LineEnd.size();
+
 // The start of line i, with the state before it, at byte `start` of the
 // trace's buffers; byte 0 is the start of the first buffer, which holds
 // the report's bytes before the trace.
@@ -214,15 +219,6 @@ struct LineAt {
   std::int32_t q;
   std::int64_t start;
 };
-
-// Line i's length, the state before it q and the cell v, i with digits digits.
-[[gnu::always_inline]] inline std::int64_t LineLength(std::int64_t i, std::size_t digits, std::int32_t q,
-                                                      std::int32_t v, std::int32_t m, const MatchTail& tail) {
-  std::size_t length = LineStartText.size() + digits + LengthOf(StateBefore[static_cast<std::size_t>(q)]) +
-                       LengthOf(CellValue[static_cast<std::size_t>(v)]) + LineEnd.size();
-  if (v == m) length += tail.length + DecimalLength(static_cast<std::uint32_t>(i - m + 1)) + 1;
-  return static_cast<std::int64_t>(length);
-}
 
 // Line i whole at out, the state before it q and the cell v, with the spill
 // of its stores past its end; returns the end.
@@ -247,6 +243,31 @@ struct LineAt {
   return out + LineEnd.size();
 }
 
+// The length of a trace line by the state before it and its byte, all
+// but the digits of its position and, where it ends a match, of the
+// match's start. Zero where the line would fail: a byte 0, a cell out of range.
+struct LineLengths {
+  unsigned char of[MaxState + 1][256];
+};
+static_assert(LongestLine < 256);
+
+// The lengths for states 0..m; false when a cell of them is out of range,
+// when the calling thread's checks are to find it.
+bool MakeLineLengths(LineLengths& lengths, const TransitionTable& f, std::int32_t m, const MatchTail& tail) {
+  for (std::int32_t q = 0; q <= m; ++q) {
+    lengths.of[q][0] = 0;
+    for (std::int32_t c = 1; c <= 255; ++c) {
+      const std::int32_t v = f.cell[q][c - 1];
+      if (v < 0 || v > m) return false;
+      std::size_t length = LineStartText.size() + LengthOf(StateBefore[static_cast<std::size_t>(q)]) +
+                           LengthOf(CellValue[static_cast<std::size_t>(v)]) + LineEnd.size();
+      if (v == m) length += tail.length + 1;
+      lengths.of[q][c] = static_cast<unsigned char>(length);
+    }
+  }
+  return true;
+}
+
 // What the threads of the turns share. The fields under the lock are the
 // walk's; the rest is fixed before the threads start.
 struct TraceTurns {
@@ -254,6 +275,8 @@ struct TraceTurns {
   const TransitionTable* f;
   std::int32_t m;
   const MatchTail* tail;
+  const LineLengths* lengths;
+  std::int64_t last;  // the last line the turns may take: before a byte 0, and in T
   std::int64_t capacity;
   const unsigned char* head;  // the report before the trace in the first buffer
 
@@ -263,28 +286,35 @@ struct TraceTurns {
   bool done = false;          // no whole buffer is left, or a write was refused
 };
 
-// Walks from line a on to the line that holds byte b, through lines that
-// would not fail. False when the lines end, or one would fail, first.
+// Walks from line a on to the line that holds byte b, through the lines
+// up to r.last. False when they end first.
 bool WalkTo(const TraceTurns& r, LineAt& a, std::int64_t b) {
-  const ByteString& T = *r.text;
-  std::size_t digits = DecimalLength(static_cast<std::uint32_t>(a.i));
+  const unsigned char* const bytes = r.text->bytes;
+  const LineLengths& lengths = *r.lengths;
+  std::int64_t i = a.i;
+  std::int32_t q = a.q;
+  std::int64_t start = a.start;
+  std::size_t digits = DecimalLength(static_cast<std::uint32_t>(i));
   std::int64_t more_digits = 1;
   for (std::size_t d = 0; d < digits; ++d) more_digits *= 10;
-  for (;;) {
-    if (a.i > T.length) return false;
-    const unsigned char c = T.bytes[a.i - 1];
-    if (c == 0) return false;
-    const std::int32_t v = r.f->cell[a.q][c - 1];
-    if (v < 0 || v > r.m) return false;
-    const std::int64_t length = LineLength(a.i, digits, a.q, v, r.m, *r.tail);
-    if (a.start + length > b) return true;
-    a.start += length;
-    a.q = v;
-    if (++a.i == more_digits) {
+  for (; i <= r.last; ++i) {
+    if (i == more_digits) {
       ++digits;
       more_digits *= 10;
     }
+    const unsigned char c = bytes[i - 1];
+    const std::int32_t v = r.f->cell[q][c - 1];
+    std::int64_t length = lengths.of[q][c] + static_cast<std::int64_t>(digits);
+    if (v == r.m) [[unlikely]]
+      length += static_cast<std::int64_t>(DecimalLength(static_cast<std::uint32_t>(i - r.m + 1)));
+    if (start + length > b) {
+      a = LineAt{i, q, start};
+      return true;
+    }
+    start += length;
+    q = v;
   }
+  return false;
 }
 
 // One buffer to fill: the k-th, from the line that holds its first byte to
@@ -342,14 +372,11 @@ void FillBuffer(const TraceTurns& r, unsigned char* buf, const Claim& claim) {
                   });
 }
 
-// One thread's part: fills and writes each buffer it claims, from `claim`
-// on when it holds one already.
-void FillInTurns(TraceTurns& r, std::size_t thread, const void* site, const Claim* claimed = nullptr) {
+// One thread's part: fills and writes each buffer it claims.
+void FillInTurns(TraceTurns& r, std::size_t thread, const void* site) {
   unsigned char* buf = TurnBuffer(Report, thread);
   Claim claim{};
-  if (claimed != nullptr) claim = *claimed;
-  while (claimed != nullptr || ClaimBuffer(r, claim)) {
-    claimed = nullptr;
+  while (ClaimBuffer(r, claim)) {
     FillBuffer(r, buf, claim);
     if (!WriteReportInTurn(Report, claim.k, buf, site)) return;
   }
@@ -377,35 +404,58 @@ struct Resume {
 // line the last one ended in. Only a trace of a whole buffer or more takes
 // turns; line 1 is where the calling thread goes on otherwise. A refused
 // write's site is the call of this routine, in the trace.
-[[gnu::noinline]] Resume ScanInTurns(const ByteString& T, const TransitionTable& f, std::int32_t m, const MatchTail& tail,
-                   std::size_t threads) {
-  TraceTurns r{.text = &T, .f = &f, .m = m, .tail = &tail, .capacity = static_cast<std::int64_t>(ReportTurnBytes(Report)), .head = ReportHead(Report)};
-  r.next = LineAt{1, 0, static_cast<std::int64_t>(ReportUsed(Report))};
-  // The first buffer is this thread's, which holds the report so far.
-  Claim first{};
-  if (!ClaimBuffer(r, first) || !BeginReportTurns(Report, threads)) return Resume{1, 0};
-  const void* const site = __builtin_return_address(0);
+Resume TakeTurns(TraceTurns& r, std::size_t threads, const void* site) {
+  const ByteString& T = *r.text;
+  if (!BeginReportTurns(Report, threads)) return Resume{1, 0};
   TurnThread helpers[MostTurnThreads];
   platform::Thread* started[MostTurnThreads] = {};
+  bool any = false;
   for (std::size_t t = 1; t < threads; ++t) {
     helpers[t] = TurnThread{&r, t, site};
     started[t] = platform::StartThread(RunTurnThread, &helpers[t]);
+    any = any || started[t] != nullptr;
   }
-  FillInTurns(r, 0, site, &first);
+  // Alone, this thread writes the usual way.
+  if (any) FillInTurns(r, 0, site);
   for (platform::Thread* thread : started) {
     if (thread != nullptr) platform::JoinThread(thread);
   }
   EndReportTurns(Report, r.claimed);
+  if (r.claimed == 0) return Resume{1, 0};
   const LineAt& at = r.next;
   const std::int64_t skip = static_cast<std::int64_t>(r.claimed) * r.capacity - at.start;
   if (Report.error != 0 || skip == 0) return Resume{static_cast<std::int32_t>(at.i), at.q};
   unsigned char line[LongestTraceLine];
   const unsigned char c = T.bytes[at.i - 1];
-  const std::int32_t v = f.cell[at.q][c - 1];
+  const std::int32_t v = r.f->cell[at.q][c - 1];
   const unsigned char* line_end =
-      StoreLine(line, CounterAt(static_cast<std::int32_t>(at.i)), c, at.q, v, at.i, m, tail);
+      StoreLine(line, CounterAt(static_cast<std::int32_t>(at.i)), c, at.q, v, at.i, r.m, *r.tail);
   WriteBytes(Report, line + skip, static_cast<std::size_t>(line_end - line - skip));
   return Resume{static_cast<std::int32_t>(at.i + 1), v};
+}
+
+[[gnu::noinline]] Resume ScanInTurns(const ByteString& T, const TransitionTable& f, std::int32_t m,
+                                     const MatchTail& tail, std::size_t threads) {
+  const void* const site = __builtin_return_address(0);
+  // The lengths take up to 100 KiB: the C library's storage, as the buffers'.
+  auto* lengths = static_cast<LineLengths*>(std::malloc(sizeof(LineLengths)));
+  if (lengths == nullptr) return Resume{1, 0};
+  Resume from{1, 0};
+  if (MakeLineLengths(*lengths, f, m, tail)) {
+    const void* zero = std::memchr(T.bytes, 0, static_cast<std::size_t>(T.length));
+    TraceTurns r{.text = &T,
+                 .f = &f,
+                 .m = m,
+                 .tail = &tail,
+                 .lengths = lengths,
+                 .last = zero != nullptr ? static_cast<const unsigned char*>(zero) - T.bytes : T.length,
+                 .capacity = static_cast<std::int64_t>(ReportTurnBytes(Report)),
+                 .head = ReportHead(Report)};
+    r.next = LineAt{1, 0, static_cast<std::int64_t>(ReportUsed(Report))};
+    from = TakeTurns(r, threads, site);
+  }
+  std::free(lengths);
+  return from;
 }
 
 void WriteIntroduction() {
@@ -427,8 +477,9 @@ void ScanText(const ByteString& T, const TransitionTable& f, std::int32_t m) {
   // room do not make the compiler fetch them again after each one.
   const ByteString text = T;
   Resume from{1, 0};
-  if (const std::size_t threads = ReportTurnThreads(Report); threads > 1) {
-    from = ScanInTurns(text, f, m, tail, threads);
+  if (text.length >= static_cast<std::int64_t>(ReportTurnBytes(Report) / ShortestLine)) {
+    const std::size_t threads = ReportTurnThreads(Report);
+    if (threads > 1) from = ScanInTurns(text, f, m, tail, threads);
     CheckReport(Report);
   }
   TraceWriter w{nullptr, nullptr, from.q};
