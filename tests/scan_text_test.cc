@@ -168,8 +168,8 @@ TEST_F(ScanTextTest, LongText) {
 // buffers of its own from wherever the one before ends, and the calling
 // thread writes what is left. It must give the bytes the calling thread
 // alone gives, with the same failure, wherever the buffers' ends fall: in a
-// line, at a line's start, in a match tail, a whole buffer inside one line,
-// a byte 0 or the end of T inside a buffer, positions gaining a digit.
+// line, at a line's start, in a match tail, a byte 0 or the end of T inside
+// a buffer, positions gaining a digit. (Small buffers make turns of a page.)
 struct TurnCase {
   const char* name;
   std::string text;
@@ -222,7 +222,9 @@ TEST_F(ScanTextTest, TurnsWriteWhatOneThreadWrites) {
       took_turns = took_turns || turns.writers > 1;
     }
   }
-  if (platform::UsableProcessors() > 1) EXPECT_TRUE(took_turns) << "no trace was written by more than one thread";
+  if (platform::UsableProcessors() > 1) {
+    EXPECT_TRUE(took_turns) << "no trace was written by more than one thread";
+  }
 }
 
 TEST_F(ScanTextTest, ByteZeroEndsTheTraceInItsLine) {

@@ -1,10 +1,12 @@
-// The ordered writer's two ways of writing. Without a thread the calling
+// The ordered writer's ways of writing. Without a thread the calling
 // thread writes each buffer where it hands it over, and goes on filling the
 // same one. With one, full buffers wait in the ring for the writer thread
 // while the calling thread fills the next slot; the protocol is the one
 // stated at WriterRing, a mutex and two condition variables. Both ways make
 // the same writes in the same calls, and the choice between them is made in
-// WritesOnThread alone.
+// WritesOnThread alone. In turns, each of a few threads writes the buffers
+// it filled, one after the other; the protocol is the one stated at
+// WriteTurns.
 #include "report/ordered_writer.h"
 
 #include <chrono>
@@ -174,7 +176,8 @@ std::size_t TurnThreads(const OrderedWriter& w) {
 }
 
 std::size_t TurnBytes(const OrderedWriter& w) {
-  return w.capacity * TurnBuffers;
+  const std::size_t at_least = (ShortestTurn + w.capacity - 1) / w.capacity;
+  return w.capacity * (at_least > TurnBuffers ? at_least : TurnBuffers);
 }
 
 bool BeginTurns(OrderedWriter& w, std::size_t threads, Refusal* before) {
@@ -219,8 +222,9 @@ void SleepUntil(WriteTurns& t, std::uint64_t turn) {
 }
 
 void WaitForTurn(WriteTurns& t, std::uint64_t k) {
-  if (t.next.load(std::memory_order_acquire) == k) return;
-  if (k > 0) SleepUntil(t, k - 1);
+  const std::uint64_t now = t.next.load(std::memory_order_acquire);
+  if (now == k) return;
+  if (now + 1 < k) SleepUntil(t, k - 1);
   const auto until = std::chrono::steady_clock::now() + LongestSpin;
   for (unsigned spin = 1;; ++spin) {
     if (t.next.load(std::memory_order_acquire) == k) return;

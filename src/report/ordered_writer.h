@@ -1,12 +1,15 @@
 // The ordered writer: takes the report's buffers, in the order they are
 // handed over, to the report file, and owns the buffers it hands back to be
-// filled. It owns the ring of Slots buffers, the writer thread and the one
+// filled. It owns the ring of Slots buffers, the writer thread and the
 // protocol between that thread and the calling thread, and the choice of
-// which of the two writes a buffer (WritesOnThread).
+// which of the two writes a buffer (WritesOnThread); and the turns, in which
+// a few threads each write the buffers they filled themselves, with their
+// own protocol (WriteTurns), and the choice of how many take turns
+// (TurnThreads).
 //
-// Invariants: the writes reach the file in the order handed over, and no
-// write starts before the one handed over before it is done; a buffer is
-// handed back to be filled only once its earlier bytes are written; after a
+// Invariants, both ways: the writes reach the file in the report's order,
+// and no write starts before the one before it is done; a buffer is handed
+// back to be filled only once its earlier bytes are written; after a
 // refused write no later one is made. A write's outcome comes back to the
 // caller as a Refusal, once: the writer keeps no error of its own to report
 // twice.
@@ -158,8 +161,12 @@ Refusal Drain(OrderedWriter& w);
 // refusal is then in *before).
 bool BeginTurns(OrderedWriter& w, std::size_t threads, Refusal* before);
 
-// How many threads take turns on the file: 1 where none pays. Asked once a
-// report has a whole buffer of trace, so a short report never asks.
+// How many threads take turns on the file: one per processor the process
+// may run on, up to MostTurnThreads; 1, none, where the file's writer_thread
+// is Never. Turns pay on a disk and in memory alike: the system's copy of a
+// buffer from the cache of the processor that filled it is as cheap as it
+// can be, and the others format meanwhile. Asked only for a long trace, so
+// a short report never asks.
 std::size_t TurnThreads(const OrderedWriter& w);
 
 // Buffer t of the turns: TurnBytes and the spare bytes past them.
@@ -172,8 +179,10 @@ bool WriteInTurn(OrderedWriter& w, std::uint64_t k, const unsigned char* bytes, 
 
 // The bytes of each turn's buffer: TurnBuffers of the writer's buffers. Two
 // of 256 KiB are half a processor's L2 cache here, and on a disk fewer,
-// bigger writes pay; four gained no more.
+// bigger writes pay; four gained no more. A stream of small buffers (a
+// test's) takes turns of a page at least.
 inline constexpr std::size_t TurnBuffers = 2;
+inline constexpr std::size_t ShortestTurn = 4096;
 std::size_t TurnBytes(const OrderedWriter& w);
 
 // True once a write in turn has been refused: no more buffers need filling.

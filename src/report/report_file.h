@@ -42,8 +42,8 @@ inline constexpr FileCalls SystemFileCalls = {platform::WriteSome, platform::Pre
 
 // Which thread makes a report file's writes.
 enum class WriterThread {
-  WherePays,         // a thread of the report's own where one pays (the ordered writer's WriterThreadPays)
-  WhereOneCanBeHad,  // a thread of the report's own wherever the system gives one
+  WherePays,         // threads of the report's own where they pay (the ordered writer's WriterThreadPays, TurnThreads)
+  WhereOneCanBeHad,  // threads of the report's own wherever the system gives them, turns on one processor too
   Never,             // the calling thread, where it hands the bytes over
 };
 
