@@ -222,10 +222,7 @@ TEST_F(ScanTextTest, TurnsWriteWhatOneThreadWrites) {
       took_turns = took_turns || turns.writers > 1;
     }
   }
-  // Turns are taken wherever a thread can be had (not in a build without them).
-  platform::Thread* thread = platform::StartThread([](void*) {}, nullptr);
-  if (thread != nullptr) {
-    platform::JoinThread(thread);
+  if (platform::BuildHasThreads()) {
     EXPECT_TRUE(took_turns) << "no trace was written by more than one thread";
   }
 }

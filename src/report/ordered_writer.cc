@@ -168,7 +168,7 @@ void EndWriter(OrderedWriter& w) {
 
 std::size_t TurnThreads(const OrderedWriter& w) {
   const fsm::WriterThread choice = w.file.file.writer_thread;
-  if (choice == fsm::WriterThread::Never) return 1;
+  if (choice == fsm::WriterThread::Never || !platform::BuildHasThreads()) return 1;
   const std::size_t usable = static_cast<std::size_t>(platform::UsableProcessors());
   const std::size_t threads = usable < MostTurnThreads ? usable : MostTurnThreads;
   if (choice == fsm::WriterThread::WhereOneCanBeHad) return threads > 2 ? threads : 2;

@@ -163,7 +163,7 @@ bool BeginTurns(OrderedWriter& w, std::size_t threads, Refusal* before);
 
 // How many threads take turns on the file: one per processor the process
 // may run on, up to MostTurnThreads; 1, none, where the file's writer_thread
-// is Never. Turns pay on a disk and in memory alike: the system's copy of a
+// is Never or the build has no threads. Turns pay on a disk and in memory alike: the system's copy of a
 // buffer from the cache of the processor that filled it is as cheap as it
 // can be, and the others format meanwhile. Asked only for a long trace, so
 // a short report never asks.
