@@ -29,9 +29,6 @@ namespace fsm {
 // piece; the next piece overwrites the spill, and nothing past the end
 // committed is ever part of the report.
 
-// The widest a state's number is: the digits of MaxState.
-inline constexpr std::size_t WidestState = DecimalLength(MaxState);
-
 // A piece of a trace line that holds a state number: 16 bytes, loaded and
 // stored at once. Its last byte is the piece's real length.
 struct StatePiece {
@@ -65,19 +62,19 @@ constexpr std::size_t ByteIn(std::string_view piece) { return piece.find('\'') +
 inline constexpr std::string_view BeforeStateText = "] = ' ', f[";
 inline constexpr std::size_t ByteInStatePiece = ByteIn(BeforeStateText);
 inline constexpr StatePieces StateBefore = MakeStatePieces(BeforeStateText, "");
-static_assert(BeforeStateText.size() + WidestState <= LengthByte);
+static_assert(BeforeStateText.size() + MaxStateDigits <= LengthByte);
 
 // ", 'c'] = " and the cell's value, with a blank for c; then a line end,
 // which is part of the line only when no match tail follows.
 inline constexpr std::string_view CellText = ", ' '] = ";
 inline constexpr std::size_t ByteInCellPiece = ByteIn(CellText);
 inline constexpr StatePieces CellValue = MakeStatePieces(CellText, LineEnd);
-static_assert(CellText.size() + WidestState + LineEnd.size() <= LengthByte);
+static_assert(CellText.size() + MaxStateDigits + LineEnd.size() <= LengthByte);
 
 // The match tail up to its position: ", мы попали в состояние ", m and
 // ", следовательно образец входит в текст с позиции ", made once per scan
 // and copied whole, in stores of 16 bytes, of which `length` count.
-inline constexpr std::size_t LongestMatchTail = texts::MatchState.size() + WidestState + texts::MatchPosition.size();
+inline constexpr std::size_t LongestMatchTail = texts::MatchState.size() + MaxStateDigits + texts::MatchPosition.size();
 struct MatchTail {
   unsigned char text[(LongestMatchTail + 15) / 16 * 16];
   std::size_t length;
@@ -99,7 +96,7 @@ inline constexpr std::array<unsigned char, 3> TailEnd = {'.', LineEnd[0], LineEn
 // Where the match tail starts at the latest: after the line start, the
 // state piece and the cell piece, each at its longest.
 inline constexpr std::size_t LatestTailStart =
-    LongestLineStart + BeforeStateText.size() + WidestState + CellText.size() + WidestState;
+    LongestLineStart + BeforeStateText.size() + MaxStateDigits + CellText.size() + MaxStateDigits;
 // A trace line at its longest: up to the match tail, the tail with the
 // longest position, and its end.
 inline constexpr std::size_t LongestLine = LatestTailStart + LongestMatchTail + DecimalLength(INT32_MAX) + TailEnd.size();
@@ -154,8 +151,7 @@ inline constexpr std::size_t ShortestLine =
   return out + LineEnd.size();
 }
 
-// The trace in turns (trace_turns.cc).
-// The trace in turns. Each of a few threads puts whole buffers of the
+// The trace in turns (trace_turns.cc). Each of a few threads puts whole buffers of the
 // trace together in a buffer of its own and writes each one itself, in the
 // report's order (WriteReportInTurn), so that the system copies the bytes
 // out of the cache that holds them, while the other threads go on with the
@@ -178,11 +174,6 @@ struct Resume {
   std::int32_t q;
 };
 
-// The whole buffers of the trace before the first line that would fail, in
-// turns of `threads` threads, this one among them, and then the rest of the
-// line the last one ended in. Only a trace of a whole buffer or more takes
-// turns; line 1 is where the calling thread goes on otherwise. A refused
-// write's site is the call of this routine, in the trace.
 // The whole buffers of the trace before the first line that would fail, in
 // turns of `threads` threads, the calling one among them, and then the rest
 // of the line the last one ended in. Only a trace of a whole buffer or more

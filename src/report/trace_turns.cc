@@ -22,7 +22,7 @@ struct LineAt {
 
 // The length of a trace line by the state before it and its byte, all
 // but the digits of its position and, where it ends a match, of the
-// match's start. Zero where the line would fail: a byte 0, a cell out of range.
+// match's start; none for a byte 0, whose line the turns never take.
 struct LineLengths {
   unsigned char of[MaxState + 1][256];
 };
@@ -170,6 +170,7 @@ void RunTurnThread(void* context) {
   FillInTurns(*t.turns, t.thread, t.site);
 }
 
+// The turns themselves, once the walk is set up; see ScanInTurns.
 Resume TakeTurns(TraceTurns& r, std::size_t threads, const void* site) {
   const ByteString& T = *r.text;
   if (!BeginReportTurns(Report, threads)) return Resume{1, 0};
