@@ -129,27 +129,32 @@ void WriteLineEnd(ReportStream& s);
 // A line of its own: the text and a line end, then the I/O check.
 void WriteTextLine(ReportStream& s, std::string_view text);
 
-// The report written by several threads at once, in turns: the k-th whole
-// buffer from the stream's buffered bytes on is filled by one of `threads`
-// threads into a buffer of its own (TurnBuffer), and written by it when its
-// turn comes, after the buffer before it (WriteReportInTurn). The first
-// one's first ReportUsed bytes are those the stream holds. Between
-// BeginReportTurns and EndReportTurns nothing else may use the stream.
-// BeginReportTurns is false, and the stream unchanged, when the buffers
-// cannot be had or an earlier write was refused (now its error).
-// ReportTurnThreads says how many threads pay (1: none).
+// The report written in turns, as the trace is (trace_turns.cc): from the
+// bytes the stream holds on, the report is cut into whole buffers of
+// ReportTurnBytes, a whole number of the stream's; the k-th is filled by one
+// of `threads` threads in a buffer of its own (TurnBuffer) and written by
+// that thread when its turn comes, after the one before it. The first one
+// starts with the ReportUsed bytes the stream holds, at ReportHead. Between
+// BeginReportTurns and EndReportTurns nothing else uses the stream.
+
+// How many threads pay for turns on the report's file; 1 for none.
 std::size_t ReportTurnThreads(const ReportStream& s);
+// Settles the writes handed over and sets up turns for `threads` threads;
+// false, the stream unchanged, when their buffers cannot be had or an
+// earlier write was refused (then the stream's error).
 bool BeginReportTurns(ReportStream& s, std::size_t threads);
-std::size_t ReportUsed(const ReportStream& s);
-unsigned char* TurnBuffer(const ReportStream& s, std::size_t thread);
 std::size_t ReportTurnBytes(const ReportStream& s);
+std::size_t ReportUsed(const ReportStream& s);
 const unsigned char* ReportHead(const ReportStream& s);
-// False once a write in turn has been refused, this one or one before.
+unsigned char* TurnBuffer(const ReportStream& s, std::size_t thread);
+// Waits for the turn of buffer k, writes it unless a write in turn was
+// refused before, and passes the turn on; false once one has been refused,
+// this one or one before. A refusal carries `site` as its code offset.
 bool WriteReportInTurn(ReportStream& s, std::uint64_t k, const unsigned char* bytes, const void* site);
-// True once a write in turn has been refused.
+// True once a write in turn has been refused: no more buffers need filling.
 bool ReportTurnRefused(const ReportStream& s);
-// After every thread has ended, the first `buffers` buffers filled (and
-// written, or dropped after a refusal): they are the report's, the stream
+// After every thread has ended, with the first `buffers` buffers claimed
+// (written, or dropped after a refusal): they are the report's, the stream
 // holds nothing more, and a refusal among them is its error.
 void EndReportTurns(ReportStream& s, std::uint64_t buffers);
 
