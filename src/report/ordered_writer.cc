@@ -202,10 +202,12 @@ bool BeginTurns(OrderedWriter& w, std::size_t threads, Refusal* before) {
 namespace {
 
 // How long the thread whose turn is next spins before it sleeps: longer
-// than most writes of a buffer take, which is far longer than a sleeper
-// takes to wake up on a virtual machine. Only that one thread spins; the
-// others sleep until theirs is next.
-constexpr auto LongestSpin = std::chrono::microseconds(300);
+// than the write before it takes (a turn's 512 KiB take about 0.3 ms on
+// tmpfs, 0.1 ms on a disk), so that the next write starts at once, and not
+// a sleeper's wake-up later, which on a virtual machine takes about as long
+// as a write on a disk. Only that one thread spins; the others sleep until
+// theirs is next, woken meanwhile.
+constexpr auto LongestSpin = std::chrono::microseconds(1000);
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
