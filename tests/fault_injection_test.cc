@@ -42,7 +42,7 @@ struct SeamState {
   int error = 0;                   // the error code of a refused write
   std::size_t most_per_write = 0;  // a write takes at most this many bytes; 0 for all
   bool slow_refusal = false;       // a refused write takes a while before it fails
-  bool writer_thread = true;       // the stream may write from a thread of its own
+  bool writer_thread = true;       // a long trace may take turns on threads of the report's own
   int calls = 0;
   bool failed = false;
   int calls_after_failure = 0;
@@ -185,12 +185,12 @@ const ErrorCase Errors[] = {{ENOSPC, "I/O error 28"}, {EIO, "I/O error 5"}};
 
 TEST(FaultInjection, EveryWriteFailsInTurn) {
   int faults_tried = 0;
-  // Both ways to the file: the writer thread, and the calling thread that
-  // writes each buffer itself, as it does on a disk.
+  // Both ways to the file: a long trace in turns, and the calling thread that
+  // writes each buffer itself, as on one processor.
   for (const bool writer_thread : {true, false}) {
     for (const Sample& sample : Samples()) {
       SCOPED_TRACE(sample.name);
-      SCOPED_TRACE(writer_thread ? "a writer thread where one can be had" : "the calling thread alone");
+      SCOPED_TRACE(writer_thread ? "turns where threads can be had" : "the calling thread alone");
       InputDirectory where(InputOf(sample));
 
       // The report as written when nothing fails, and the writes it takes.

@@ -102,9 +102,9 @@ inline constexpr FileCalls FakeCalls = {FakeWrite, FakePreallocate, FakeTrim};
 
 // While it lives, the stream (Report unless told) writes into a fresh Fake
 // through a buffer of the given capacity: a small one makes the stream hand
-// bytes over often. Without a writer thread every write is made where it is
-// handed over. When it goes, the stream is reset, and for Report the run's
-// data too.
+// bytes over often. With threads, a long trace takes turns where threads can
+// be had; without, the calling thread alone writes. When it goes, the stream
+// is reset, and for Report the run's data too.
 struct ReportCapture {
   explicit ReportCapture(std::size_t capacity = ReportCapacity, bool writer_thread = true,
                          ReportStream& stream = Report)
@@ -135,7 +135,7 @@ struct ReportCapture {
   ReportStream& s;
 };
 
-// Runs a stage through a buffer of 1 byte and no writer thread, so that
+// Runs a stage through a buffer of 1 byte and no threads, so that
 // every write is made, and every refusal learnt, where the bytes are handed
 // over. First with every write taken: what it writes, and what is left in
 // the buffer, must be full. Then once for each write call the stage made,
