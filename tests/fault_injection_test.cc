@@ -38,10 +38,11 @@ enum class Fault {
 struct SeamState {
   Fault fault = Fault::None;
   int fault_at = 0;                // the write, 1-based, that the fault hits
+  std::size_t fault_at_byte = SIZE_MAX;  // or the write that would take this byte of the report
   int error = 0;                   // the error code of a refused write
   std::size_t most_per_write = 0;  // a write takes at most this many bytes; 0 for all
   bool slow_refusal = false;       // a refused write takes a while before it fails
-  bool writer_thread = true;       // the stream may write from a thread of its own
+  bool writer_thread = true;       // a long trace may take turns on threads of the report's own
   int calls = 0;
   bool failed = false;
   int calls_after_failure = 0;
@@ -73,7 +74,8 @@ std::int64_t FaultyWrite(platform::FileHandle file, const void* bytes, std::size
   }
   std::size_t take = n;
   if (Seam.most_per_write != 0 && take > Seam.most_per_write) take = Seam.most_per_write;
-  if (Seam.calls == Seam.fault_at) {
+  const bool holds_byte = Seam.accepted <= Seam.fault_at_byte && Seam.fault_at_byte - Seam.accepted < n;
+  if (Seam.calls == Seam.fault_at || holds_byte) {
     switch (Seam.fault) {
       case Fault::None:
         break;
@@ -183,12 +185,12 @@ const ErrorCase Errors[] = {{ENOSPC, "I/O error 28"}, {EIO, "I/O error 5"}};
 
 TEST(FaultInjection, EveryWriteFailsInTurn) {
   int faults_tried = 0;
-  // Both ways to the file: the writer thread, and the calling thread that
-  // writes each buffer itself, as it does on a disk.
+  // Both ways to the file: a long trace in turns, and the calling thread that
+  // writes each buffer itself, as on one processor.
   for (const bool writer_thread : {true, false}) {
     for (const Sample& sample : Samples()) {
       SCOPED_TRACE(sample.name);
-      SCOPED_TRACE(writer_thread ? "a writer thread where one can be had" : "the calling thread alone");
+      SCOPED_TRACE(writer_thread ? "turns where threads can be had" : "the calling thread alone");
       InputDirectory where(InputOf(sample));
 
       // The report as written when nothing fails, and the writes it takes.
@@ -304,27 +306,30 @@ TEST(FaultInjection, RefusedWriteBeforeAByteZeroInTCounts) {
   ASSERT_EQ(expected.failure_class, "ERangeError");
   const std::size_t zero_line = expected.output.rfind("T[" + std::to_string(zero_at + 1) + "] = '");
   ASSERT_NE(zero_line, std::string::npos);
-  const int zero_buffer = static_cast<int>(zero_line / ReportCapacity) + 1;
-  ASSERT_GE(zero_buffer, 8);
+  const std::size_t zero_buffer_start = zero_line / ReportCapacity * ReportCapacity;
+  ASSERT_GE(zero_buffer_start, 8 * ReportCapacity);
 
+  // Each row refuses the write that would take a byte of the report: however
+  // the writes are cut, the one that holds the byte 0's buffer is the
+  // failure path's flush, made after the range failure.
   struct Row {
     const char* name;
-    int refused;  // the write refused, 1-based; 0 for none
+    std::size_t refused;  // the byte whose write is refused; SIZE_MAX for none
     bool slow;
     const char* class_name;
   };
   const Row rows[] = {
-      {"nothing refused", 0, false, "ERangeError"},
-      {"the buffer two before the byte 0's refused", zero_buffer - 2, false, "EInOutError"},
-      {"the buffer just before the byte 0's refused, slowly", zero_buffer - 1, true, "EInOutError"},
-      {"the byte 0's own buffer refused, by the failure path's flush", zero_buffer, false, "ERangeError"},
+      {"nothing refused", SIZE_MAX, false, "ERangeError"},
+      {"a write two buffers before the byte 0's refused", zero_buffer_start - ReportCapacity - 1, false, "EInOutError"},
+      {"a write of the buffer before the byte 0's refused, slowly", zero_buffer_start - 1, true, "EInOutError"},
+      {"the byte 0's own buffer refused, by the failure path's flush", zero_line, false, "ERangeError"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     SeamState plan;
-    if (row.refused != 0) {
+    if (row.refused != SIZE_MAX) {
       plan.fault = Fault::Refused;
-      plan.fault_at = row.refused;
+      plan.fault_at_byte = row.refused;
       plan.error = ENOSPC;
       plan.slow_refusal = row.slow;
     }
@@ -337,9 +342,13 @@ TEST(FaultInjection, RefusedWriteBeforeAByteZeroInTCounts) {
     EXPECT_STREQ(run.failure.class_name, row.class_name);
     EXPECT_EQ(Seam.calls_after_failure, 0) << "a write after the failure";
     ASSERT_EQ(run.output.size(), Seam.accepted);
-    const std::size_t kept = row.refused == 0 ? expected.output.size() : (row.refused - 1) * ReportCapacity;
-    EXPECT_TRUE(run.output == expected.output.substr(0, kept))
-        << "output.txt holds " << run.output.size() << " bytes, not " << kept;
+    EXPECT_TRUE(expected.output.compare(0, run.output.size(), run.output) == 0) << "output.txt is no prefix";
+    if (row.refused == SIZE_MAX) {
+      EXPECT_EQ(run.output, expected.output);
+    } else {
+      EXPECT_LE(run.output.size(), row.refused) << "the refused write's bytes are in output.txt";
+      EXPECT_EQ(run.output.size() % ReportCapacity, 0u) << "a write before the refused one was no whole buffer";
+    }
     if (std::string_view(row.class_name) == "EInOutError") {
       InputDirectory where(clean_text + "\r\n" + P + "\r\n");
       const RunOutcome without_zero = RunThroughSeam(plan);

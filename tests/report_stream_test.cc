@@ -272,20 +272,21 @@ TEST(ReportStream, HeadingEndsAtItsCheck) {
   EXPECT_GE(calls, 5);
 }
 
-// A refusal on the writer thread is learnt at a hand-over, by the time the
-// slot of the refused buffer comes round to be filled again, and not only
-// at the flush: the stage's next check then fails.
-TEST(ReportStream, RefusalOnTheWriterThreadIsLearntAtAHandOver) {
+// A refused write is learnt where its buffer is handed over, not only at
+// the flush: the stage's next check then fails, and nothing more is written.
+TEST(ReportStream, RefusalIsLearntWhereItsBufferIsHandedOver) {
   ReportStream s;
   ReportCapture capture(8, true, s);
-  // The first four buffers are written by the calling thread; the fifth
-  // starts the thread, and the sixth is refused there.
   const int refused = static_cast<int>(FirstBuffersUnallocated) + 2;
   Fake.answer = RefuseFrom(refused, ENOSPC);
   const std::string buffer(8, 'x');
-  for (int k = 1; k < refused + static_cast<int>(Slots); ++k) WriteBytes(s, buffer.data(), buffer.size());
-  EXPECT_EQ(s.error, ENOSPC) << "not learnt after the refused buffer's slot came round";
+  for (int k = 1; k <= refused; ++k) {
+    EXPECT_EQ(s.error, 0) << "a refusal before it was made, at buffer " << k;
+    WriteBytes(s, buffer.data(), buffer.size());
+  }
+  EXPECT_EQ(s.error, ENOSPC) << "not learnt where the refused buffer was handed over";
   EXPECT_THROW(CheckReport(s), RunFailure);
+  WriteBytes(s, buffer.data(), buffer.size());
   FlushReport(s);
   EXPECT_EQ(Fake.calls, refused);
   EXPECT_EQ(Fake.bytes, std::string(static_cast<std::size_t>(refused - 1) * 8, 'x'));
@@ -296,7 +297,6 @@ TEST(ReportStream, RefusalOnTheWriterThreadIsLearntAtAHandOver) {
 struct RoomCase {
   const char* name;
   std::vector<platform::Preallocation> rooms;  // what the calls for room answer in turn; then Made
-  bool writer_thread;
   std::function<void(ReportStream&)> write;  // the report; each flush is the script's own
   std::vector<std::string> events;           // the calls for room and trims, in order
   std::vector<std::size_t> sizes;            // the write calls' sizes; empty: not looked at
@@ -315,7 +315,6 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
   const RoomCase cases[] = {
       {"the first buffers alone make no room",
        {},
-       false,
        [](ReportStream& s) {
          Buffers(s, 4);
          FlushReport(s);
@@ -324,7 +323,6 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
        {8, 8, 8, 8}},
       {"past them, room up to the step; the last short write makes none",
        {},
-       false,
        [](ReportStream& s) {
          Buffers(s, 5);
          WriteBytes(s, "abc", 3);
@@ -334,7 +332,6 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
        {8, 8, 8, 8, 8, 3}},
       {"a last short write past the room makes none",
        {},
-       false,
        [](ReportStream& s) {
          Buffers(s, 128);
          WriteBytes(s, "abc", 3);
@@ -344,16 +341,6 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
        {}},
       {"a step at a time",
        {},
-       false,
-       [](ReportStream& s) {
-         Buffers(s, 130);
-         FlushReport(s);
-       },
-       {"room 0+1024", "room 1024+1024", "trim at 1040"},
-       {}},
-      {"the same from the writer thread",
-       {},
-       true,
        [](ReportStream& s) {
          Buffers(s, 130);
          FlushReport(s);
@@ -362,7 +349,6 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
        {}},
       {"one long write is cut where the room ends",
        {},
-       false,
        [&](ReportStream& s) {
          WriteBytes(s, long_write.data(), long_write.size());
          FlushReport(s);
@@ -371,7 +357,6 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
        {8, 24, 992, 1024, 952}},
       {"every flush gives the room back",
        {},
-       false,
        [](ReportStream& s) {
          Buffers(s, 5);
          FlushReport(s);
@@ -382,7 +367,6 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
        {}},
       {"a full disk: the room goes back, and one retry makes room for the write alone",
        {Preallocation::NoSpace, Preallocation::Made, Preallocation::NoSpace},
-       false,
        [](ReportStream& s) {
          Buffers(s, 130);
          FlushReport(s);
@@ -391,7 +375,6 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
        {}},
       {"the retry finds the disk full too: no more room is asked for",
        {Preallocation::NoSpace, Preallocation::NoSpace},
-       false,
        [](ReportStream& s) {
          Buffers(s, 130);
          FlushReport(s);
@@ -400,7 +383,6 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
        {}},
       {"no room to be had: asked for once",
        {Preallocation::Unsupported},
-       false,
        [](ReportStream& s) {
          Buffers(s, 130);
          FlushReport(s);
@@ -411,7 +393,7 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
   for (const RoomCase& row : cases) {
     SCOPED_TRACE(row.name);
     ReportStream s;
-    ReportCapture capture(8, row.writer_thread, s);
+    ReportCapture capture(8, true, s);
     Fake.rooms = row.rooms;
     row.write(s);
     EXPECT_EQ(s.error, 0);
@@ -431,24 +413,31 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
   }
 }
 
-// A writer thread only where the system's copy is the long part of a write
-// and processors are left for the rest besides the two threads; elsewhere
-// the calling thread writes what it has just filled.
-TEST(ReportStream, WriterThreadOnlyWhereItPays) {
+// Turns need threads: none where the file's writer_thread says never or
+// the build has none; else one per usable processor, up to the most, and
+// two at least where a test asks for them wherever they can be had.
+TEST(ReportStream, HowManyThreadsTakeTurns) {
   struct Case {
     const char* name;
-    bool held_in_memory;
+    WriterThread choice;
     int processors;
-    bool pays;
+    bool build_has_threads;
+    std::size_t threads;
   };
   const Case cases[] = {
-      {"in memory, one processor", true, 1, false},     {"in memory, three processors", true, 3, false},
-      {"in memory, four processors", true, 4, true},    {"in memory, many processors", true, 64, true},
-      {"on a disk, many processors", false, 64, false},
+      {"one processor", WriterThread::WherePays, 1, true, 1},
+      {"no processor said", WriterThread::WherePays, 0, true, 1},
+      {"two processors", WriterThread::WherePays, 2, true, 2},
+      {"three processors", WriterThread::WherePays, 3, true, 3},
+      {"many processors", WriterThread::WherePays, 64, true, MostTurnThreads},
+      {"a test's, one processor", WriterThread::WhereOneCanBeHad, 1, true, 2},
+      {"a test's, many processors", WriterThread::WhereOneCanBeHad, 64, true, MostTurnThreads},
+      {"never", WriterThread::Never, 64, true, 1},
+      {"a build without threads", WriterThread::WhereOneCanBeHad, 64, false, 1},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(WriterThreadPays(row.held_in_memory, row.processors), row.pays);
+    EXPECT_EQ(TurnThreads(row.choice, row.processors, row.build_has_threads), row.threads);
   }
 }
 

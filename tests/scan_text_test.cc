@@ -164,6 +164,69 @@ TEST_F(ScanTextTest, LongText) {
   EXPECT_TRUE(Trace(text, "aaa") == expected);
 }
 
+// A long trace is written by a few threads in turns, each filling whole
+// buffers of its own from wherever the one before ends, and the calling
+// thread writes what is left. It must give the bytes the calling thread
+// alone gives, with the same failure, wherever the buffers' ends fall: in a
+// line, at a line's start, in a match tail, a byte 0 or the end of T inside
+// a buffer, positions gaining a digit. (Small buffers make turns of a page.)
+struct TurnCase {
+  const char* name;
+  std::string text;
+  std::string pattern;
+};
+
+std::vector<TurnCase> TurnCases() {
+  std::string zero_inside = Repeat("abcabxabcabcababcabz", 300);
+  zero_inside[4321] = '\0';
+  std::string all_bytes;
+  for (int b = 1; b < 256; ++b) all_bytes += static_cast<char>(b);
+  return {
+      {"every line a match, past 9999", std::string(12000, 'a'), "aaa"},
+      {"an empty pattern: a match tail on every line", Repeat("xy", 3000), ""},
+      {"a byte 0 in the middle", zero_inside, "abcab"},
+      {"a byte 0 first", std::string("\0", 1) + Repeat("ab", 3000), "ab"},
+      {"states of three digits", Repeat(std::string(399, 'a') + "b", 12), std::string(399, 'a') + "b"},
+      {"every byte value", Repeat(all_bytes, 20), all_bytes.substr(0, 7)},
+  };
+}
+
+TEST_F(ScanTextTest, TurnsWriteWhatOneThreadWrites) {
+  struct Outcome {
+    std::string written;
+    std::string failure;
+    std::size_t writers = 0;
+  };
+  const auto trace = [](const TurnCase& c, std::size_t capacity, bool turns) {
+    Build(c.pattern);
+    ReportCapture capture(capacity, turns);
+    Outcome outcome;
+    try {
+      ScanText(Bytes(c.text), Transitions, static_cast<std::int32_t>(c.pattern.size()));
+    } catch (const RunFailure& failure) {
+      outcome.failure = std::string(failure.class_name) + ": " + failure.message;
+    }
+    outcome.written = capture.Written();
+    outcome.writers = Fake.writers.size();
+    return outcome;
+  };
+  bool took_turns = false;
+  for (const TurnCase& c : TurnCases()) {
+    for (const std::size_t capacity : {13, 200, 4096, 65536}) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", buffers of " << capacity);
+      const Outcome alone = trace(c, capacity, false);
+      const Outcome turns = trace(c, capacity, true);
+      EXPECT_EQ(turns.failure, alone.failure);
+      EXPECT_EQ(turns.written.size(), alone.written.size());
+      EXPECT_TRUE(turns.written == alone.written) << "the bytes differ";
+      took_turns = took_turns || turns.writers > 1;
+    }
+  }
+  if (platform::BuildHasThreads()) {
+    EXPECT_TRUE(took_turns) << "no trace was written by more than one thread";
+  }
+}
+
 TEST_F(ScanTextTest, ByteZeroEndsTheTraceInItsLine) {
   const std::string text("a\0b", 3);
   Build("ab");

@@ -9,15 +9,20 @@
 // checks its indices: a byte 0 or a row above MaxState is the range failure.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/byte_string.h"
+#include "base/decimal.h"
 #include "base/failure.h"
 
 namespace fsm {
 
 // The highest state the table has a row for, and so the longest pattern.
 inline constexpr std::int32_t MaxState = 400;
+
+// The most digits a state's number has: those of MaxState.
+inline constexpr std::size_t MaxStateDigits = DecimalLength(MaxState);
 
 // One flag per byte value 1..255; byte 0 has none.
 struct Alphabet {

@@ -43,7 +43,6 @@ FailureReportText FormatFailureReport(const RunFailure& failure, std::string_vie
 }
 
 RunFailure FailureToReport(const RunFailure& raised) {
-  SettleReport(Report);
   return Report.error != 0 ? ReportWriteFailure(Report) : raised;
 }
 

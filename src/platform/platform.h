@@ -118,6 +118,9 @@ struct Thread;
 // its work in the calling thread).
 Thread* StartThread(void (*run)(void* context), void* context);
 
+// False in a build without threads, where StartThread never gives one.
+bool BuildHasThreads();
+
 // Waits until the thread's run has returned, then frees the thread.
 void JoinThread(Thread* thread);
 

@@ -8,6 +8,8 @@ struct Thread {};
 
 Thread* StartThread(void (*)(void*), void*) { return nullptr; }
 
+bool BuildHasThreads() { return false; }
+
 void JoinThread(Thread*) {}
 
 }  // namespace platform

@@ -28,6 +28,8 @@ Thread* StartThread(void (*run)(void* context), void* context) {
   return started;
 }
 
+bool BuildHasThreads() { return true; }
+
 void JoinThread(Thread* thread) {
   thread->thread.join();
   thread->~Thread();

@@ -55,27 +55,25 @@ void WriteDescription(std::int32_t m) {
 // and checked once: none of its bytes can reach the system before the row
 // is committed, so no check between two of its writes could fail.
 
-// The widest a cell's number is: the digits of MaxState.
-constexpr std::size_t WidestCell = DecimalLength(MaxState);
 
 // A cell's text starts with "| "; a row's left part is two bytes.
 constexpr std::string_view CellStart = "| ";
 constexpr std::size_t LeftPart = 2;
 
 // CellStart and a number right-aligned in a field of CellWidth bytes
-// (0..WidestCell), as the first bytes of a word; and their count.
+// (0..MaxStateDigits), as the first bytes of a word; and their count.
 struct GridCell {
   unsigned char text[8];
   std::size_t length;
 };
-constexpr std::size_t LongestCell = CellStart.size() + WidestCell;
+constexpr std::size_t LongestCell = CellStart.size() + MaxStateDigits;
 static_assert(LongestCell <= sizeof GridCell{}.text);
 
-using GridCells = std::array<std::array<GridCell, MaxState + 1>, WidestCell + 1>;
+using GridCells = std::array<std::array<GridCell, MaxState + 1>, MaxStateDigits + 1>;
 
 constexpr GridCells MakeGridCells() {
   GridCells cells{};
-  for (std::size_t CellWidth = 0; CellWidth <= WidestCell; ++CellWidth) {
+  for (std::size_t CellWidth = 0; CellWidth <= MaxStateDigits; ++CellWidth) {
     for (std::uint32_t v = 0; v <= MaxState; ++v) {
       GridCell& cell = cells[CellWidth][v];
       unsigned char* out = cell.text;
@@ -90,9 +88,10 @@ constexpr GridCells MakeGridCells() {
 constexpr GridCells GridCellTexts = MakeGridCells();
 
 // A separator's piece per state: "+" and dashes as wide as the widest cell
-// and one more, of which "+" and CellWidth + 1 dashes count.
-constexpr std::size_t SeparatorPieceRoom = 8;
-static_assert(1 + WidestCell + 1 <= SeparatorPieceRoom && LongestCell <= SeparatorPieceRoom);
+// and one more, of which "+" and CellWidth + 1 dashes count, in the room
+// of a cell's text, so that it is stored as a cell is.
+constexpr std::size_t SeparatorPieceRoom = sizeof GridCell{}.text;
+static_assert(1 + MaxStateDigits + 1 <= SeparatorPieceRoom && LongestCell <= SeparatorPieceRoom);
 constexpr std::array<unsigned char, SeparatorPieceRoom> SeparatorPiece = [] {
   std::array<unsigned char, SeparatorPieceRoom> piece{};
   piece.fill('-');

@@ -2,16 +2,15 @@
 // write the report's sections after the heading, the description of the
 // automaton with its transition table, and the trace of the automaton over T.
 //
-// Writes are buffered, and full buffers are handed to the system while the
-// report goes on, so a write may still be under way when the call that
-// handed it over has returned. A failed write leaves a sticky error holding
-// the system's code, once the stream has learnt of it; from then on nothing
-// more reaches the file, and the next I/O check (CheckReport) raises
-// EInOutError with that code and the code offset of the call that handed
-// the refused bytes over. So the file holds exactly the bytes the system
-// accepted before the failure. Where the run ends for another reason,
-// SettleReport first makes every write handed over so far, so that a
-// refused one among them is the failure reported.
+// Writes are buffered, and full buffers go to the system while the report
+// goes on, each written by the thread that filled it, right after filling
+// it (a long trace's by a few threads in turns, one write after the other).
+// A failed write leaves a sticky error holding the system's code; from then
+// on nothing more reaches the file, and the next I/O check (CheckReport)
+// raises EInOutError with that code and the code offset of the call that
+// handed the refused bytes over. So the file holds exactly the bytes the
+// system accepted before the failure, and the refused write is the failure
+// reported, whatever the run meets after it.
 //
 // The buffer belongs to the stream alone. A writer that puts its bytes
 // together in place (a grid row, trace lines) asks for room with
@@ -64,29 +63,22 @@ inline constexpr std::size_t LargestReservation = 2048;
 // Attaches the stream to an open file, with an empty buffer that gathers
 // capacity bytes (at least 1) and no error; EOutOfMemory when the buffer
 // cannot be had. The file is the stream's from the start, so that a
-// failure still closes it. Whatever an earlier use of the stream handed
-// over is written first, and its state is dropped.
+// failure still closes it. An earlier use of the stream is dropped.
 void OpenReport(ReportStream& s, platform::FileHandle file, std::size_t capacity = ReportCapacity);
 // The same on a report file described whole: a test's stand-in for the system.
 void OpenReport(ReportStream& s, ReportFile file, std::size_t capacity = ReportCapacity);
 
 // The stream as it is before it is opened: no buffer, no file, no error, and
-// the system's calls. Every write handed over is made first; the file is
-// not closed.
+// the system's calls. The file is not closed.
 void ResetReport(ReportStream& s);
 
 // Hands every buffered byte to the system, looping on short and interrupted
-// writes, and waits until all are written; gives back any room on the disk
-// made past the file's end. False when a write failed, now or before; the
-// buffer is empty after.
+// writes; gives back any room on the disk made past the file's end. False
+// when a write failed, now or before; the buffer is empty after.
 bool FlushReport(ReportStream& s);
 
-// Waits until every write handed to the system so far has been made; the
-// sticky error then holds the failure of any of them.
-void SettleReport(ReportStream& s);
-
 // How many bytes the report has been given so far: those written, those
-// waiting, and those dropped after a refused write.
+// buffered, and those dropped after a refused write.
 std::int64_t ReportLength(const ReportStream& s);
 
 // The failure the I/O check raises for the stream's error.
@@ -128,6 +120,34 @@ void WriteLineEnd(ReportStream& s);
 
 // A line of its own: the text and a line end, then the I/O check.
 void WriteTextLine(ReportStream& s, std::string_view text);
+
+// The report written in turns, as the trace is (trace_turns.cc): from the
+// bytes the stream holds on, the report is cut into whole buffers of
+// ReportTurnBytes, a whole number of the stream's; the k-th is filled by one
+// of `threads` threads in a buffer of its own (TurnBuffer) and written by
+// that thread when its turn comes, after the one before it. The first one
+// starts with the ReportUsed bytes the stream holds, at ReportHead. Between
+// BeginReportTurns and EndReportTurns nothing else uses the stream.
+
+// How many threads pay for turns on the report's file; 1 for none.
+std::size_t ReportTurnThreads(const ReportStream& s);
+// Sets up turns for `threads` threads; false, the stream unchanged, when
+// their buffers cannot be had or a write was refused before.
+bool BeginReportTurns(ReportStream& s, std::size_t threads);
+std::size_t ReportTurnBytes(const ReportStream& s);
+std::size_t ReportUsed(const ReportStream& s);
+const unsigned char* ReportHead(const ReportStream& s);
+unsigned char* TurnBuffer(const ReportStream& s, std::size_t thread);
+// Waits for the turn of buffer k, writes it unless a write in turn was
+// refused before, and passes the turn on; false once one has been refused,
+// this one or one before. A refusal carries `site` as its code offset.
+bool WriteReportInTurn(ReportStream& s, std::uint64_t k, const unsigned char* bytes, const void* site);
+// True once a write in turn has been refused: no more buffers need filling.
+bool ReportTurnRefused(const ReportStream& s);
+// After every thread has ended, with the first `buffers` buffers claimed
+// (written, or dropped after a refusal): they are the report's, the stream
+// holds nothing more, and a refusal among them is its error.
+void EndReportTurns(ReportStream& s, std::uint64_t buffers);
 
 // Writes the description of the automaton and its table as a grid, one
 // separator row and one data row per byte of the Alphabet, in byte order.

@@ -40,12 +40,16 @@ struct FileCalls {
 
 inline constexpr FileCalls SystemFileCalls = {platform::WriteSome, platform::Preallocate, platform::TrimPreallocation};
 
-// Which thread makes a report file's writes.
+// Which threads make a report file's writes: the calling thread, and for a
+// long trace a few threads in turns (the ordered writer's TurnThreads).
 enum class WriterThread {
-  WherePays,         // a thread of the report's own where one pays (the ordered writer's WriterThreadPays)
-  WhereOneCanBeHad,  // a thread of the report's own wherever the system gives one
-  Never,             // the calling thread, where it hands the bytes over
+  WherePays,         // turns where they pay: on two processors or more
+  WhereOneCanBeHad,  // turns wherever the system gives threads, on one processor too (a test's)
+  Never,             // the calling thread alone, where it hands the bytes over
 };
+
+// The most threads that write a report's buffers in turns.
+inline constexpr std::size_t MostTurnThreads = 4;
 
 // An open file for the report, and how it is written.
 struct ReportFile {

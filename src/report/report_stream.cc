@@ -13,14 +13,12 @@
 // than the capacity, so that a room can be had whatever is used.
 //
 // Failures:
-// - a refused write ends all writing: what is handed over after the stream
-//   has learnt of it is dropped, so the file holds exactly the bytes the
-//   system accepted; the stream learns of it at the latest at the next
-//   hand-over, whichever thread made the write;
+// - a refused write ends all writing: what is handed over after it is
+//   dropped, so the file holds exactly the bytes the system accepted; the
+//   stream learns of it where it is handed over, or in turns once the turns
+//   have ended;
 // - the failure carries the code offset of the call that handed the refused
-//   bytes over (the routine that wrote them), whichever check finds it;
-// - the failure path settles every write handed over before the failure
-//   (SettleReport), and a refused one among them is the failure reported.
+//   bytes over (the routine that wrote them), whichever check finds it.
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -37,7 +35,7 @@ ReportStream Report;
 
 // Built fresh at each opening.
 struct ReportBuffer {
-  unsigned char* bytes = nullptr;  // the buffer being filled, the writer's FillingBuffer
+  unsigned char* bytes = nullptr;  // the buffer, the writer's FillingBuffer
   std::size_t capacity = 0;        // bytes gathered before they go to the system
   std::size_t used = 0;            // bytes of report waiting in bytes
   std::int64_t handed = 0;         // bytes handed over before them, written or dropped
@@ -54,14 +52,13 @@ void Learn(ReportStream& s, const Refusal& refusal) {
   }
 }
 
-// Hands the first n bytes of the buffer being filled over; the buffer to
-// fill may be another one after. After a failure nothing is handed over.
+// Hands the first n bytes of the buffer over. After a failure nothing is
+// handed over.
 void HandOverBuffer(ReportStream& s, std::size_t n, const void* site) {
   ReportBuffer& b = *s.buffer;
   b.handed += static_cast<std::int64_t>(n);
   if (s.error != 0) return;
   Learn(s, HandOver(b.writer, n, site));
-  b.bytes = FillingBuffer(b.writer);
 }
 
 // Hands over the whole buffers at the front of what is used; the rest
@@ -70,9 +67,8 @@ void HandOverWholeBuffers(ReportStream& s, const void* site) {
   ReportBuffer& b = *s.buffer;
   const std::size_t whole = b.used - b.used % b.capacity;
   const std::size_t rest = b.used - whole;
-  const unsigned char* full = b.bytes;
   HandOverBuffer(s, whole, site);
-  std::memmove(b.bytes, full + whole, rest);
+  std::memmove(b.bytes, b.bytes + whole, rest);
   b.used = rest;
 }
 
@@ -163,13 +159,8 @@ bool FlushReport(ReportStream& s) {
   ReportBuffer& b = *s.buffer;
   if (b.used > 0) HandOverBuffer(s, b.used, __builtin_return_address(0));
   b.used = 0;
-  Learn(s, Drain(b.writer));
-  b.bytes = FillingBuffer(b.writer);
+  Drain(b.writer);
   return s.error == 0;
-}
-
-void SettleReport(ReportStream& s) {
-  if (s.buffer != nullptr) Learn(s, Settle(s.buffer->writer));
 }
 
 std::int64_t ReportLength(const ReportStream& s) {
@@ -231,6 +222,37 @@ void WriteTextLine(ReportStream& s, std::string_view text) {
   if (!text.empty()) Append(s, reinterpret_cast<const unsigned char*>(text.data()), text.size(), site);
   Append(s, LineEndBytes(), LineEnd.size(), site);
   CheckReport(s);
+}
+
+std::size_t ReportTurnThreads(const ReportStream& s) {
+  return s.buffer != nullptr && s.error == 0 ? TurnThreads(s.buffer->writer) : 1;
+}
+
+bool BeginReportTurns(ReportStream& s, std::size_t threads) {
+  return s.error == 0 && BeginTurns(s.buffer->writer, threads);
+}
+
+std::size_t ReportUsed(const ReportStream& s) { return s.buffer->used; }
+
+std::size_t ReportTurnBytes(const ReportStream& s) { return TurnBytes(s.buffer->writer); }
+
+const unsigned char* ReportHead(const ReportStream& s) { return s.buffer->bytes; }
+
+unsigned char* TurnBuffer(const ReportStream& s, std::size_t thread) { return TurnBuffer(s.buffer->writer, thread); }
+
+bool WriteReportInTurn(ReportStream& s, std::uint64_t k, const unsigned char* bytes, const void* site) {
+  return WriteInTurn(s.buffer->writer, k, bytes, site);
+}
+
+bool ReportTurnRefused(const ReportStream& s) { return TurnRefused(s.buffer->writer); }
+
+void EndReportTurns(ReportStream& s, std::uint64_t buffers) {
+  ReportBuffer& b = *s.buffer;
+  if (buffers > 0) {
+    b.handed += static_cast<std::int64_t>(buffers * TurnBytes(b.writer));
+    b.used = 0;
+  }
+  Learn(s, EndTurns(b.writer));
 }
 
 }  // namespace fsm

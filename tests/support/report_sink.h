@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/failure.h"
@@ -49,6 +51,7 @@ struct FakeFile {
   std::vector<std::string> events;  // "room 32+992", "trim at 40", "no space", "unsupported"
   std::int64_t room_end = 0;        // room is made up to here
   std::int64_t most_past_end = 0;   // the most room past the written end at any moment
+  std::set<std::thread::id> writers;  // the threads that made the writes
 
   void NotePastEnd() {
     const std::int64_t past = room_end - static_cast<std::int64_t>(bytes.size());
@@ -61,6 +64,7 @@ inline FakeFile Fake;
 inline std::int64_t FakeWrite(platform::FileHandle, const void* bytes, std::size_t n, int* error) {
   ++Fake.calls;
   Fake.sizes.push_back(n);
+  Fake.writers.insert(std::this_thread::get_id());
   std::int64_t put = Fake.answer(Fake.calls, n, error);
   if (put < 0) return -1;
   if (static_cast<std::size_t>(put) > n) put = static_cast<std::int64_t>(n);
@@ -98,9 +102,9 @@ inline constexpr FileCalls FakeCalls = {FakeWrite, FakePreallocate, FakeTrim};
 
 // While it lives, the stream (Report unless told) writes into a fresh Fake
 // through a buffer of the given capacity: a small one makes the stream hand
-// bytes over often. Without a writer thread every write is made where it is
-// handed over. When it goes, the stream is reset, and for Report the run's
-// data too.
+// bytes over often. With threads, a long trace takes turns where threads can
+// be had; without, the calling thread alone writes. When it goes, the stream
+// is reset, and for Report the run's data too.
 struct ReportCapture {
   explicit ReportCapture(std::size_t capacity = ReportCapacity, bool writer_thread = true,
                          ReportStream& stream = Report)
@@ -131,7 +135,7 @@ struct ReportCapture {
   ReportStream& s;
 };
 
-// Runs a stage through a buffer of 1 byte and no writer thread, so that
+// Runs a stage through a buffer of 1 byte and no threads, so that
 // every write is made, and every refusal learnt, where the bytes are handed
 // over. First with every write taken: what it writes, and what is left in
 // the buffer, must be full. Then once for each write call the stage made,

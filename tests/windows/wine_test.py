@@ -452,7 +452,8 @@ class Suite:
             ("byte 0 in the text", self.same_as_linux(self.with_input(b"abab\0ab\r\nab\r\n"))),
             ("pattern of 401 bytes", self.same_as_linux(self.with_input(b"aaaa\r\n" + b"a" * 401 + b"\r\n"))),
             ("pattern of 400 bytes", self.same_as_linux(self.with_input(b"a" * 450 + b"\r\n" + b"a" * 400 + b"\r\n"))),
-            # Reports of many buffers, written while the run goes on, into room reserved ahead.
+            # Reports of many buffers, written while the run goes on (the trace in turns where
+            # there are processors for them), into room reserved ahead.
             ("report of many buffers", self.same_as_linux(self.with_input(b"abcabxabcabcababcabz" * 10000 + b"\r\nabcab\r\n"))),
             ("byte 0 in the text after many buffers",
              self.same_as_linux(self.with_input(b"abcabxabcabcababcabz" * 5000 + b"\0abc\r\nabcab\r\n"))),
