@@ -85,6 +85,8 @@ bool BeginTurns(OrderedWriter& w, std::size_t threads) {
   t.next.store(0, std::memory_order_relaxed);
   t.sleepers.store(0, std::memory_order_relaxed);
   t.refused.store(false, std::memory_order_relaxed);
+  t.passed_at.store(0, std::memory_order_relaxed);
+  t.slow_passes.store(0, std::memory_order_relaxed);
   t.refusal = Refusal{};
   return true;
 }
@@ -98,6 +100,12 @@ namespace {
 // as a write on a disk. Only that one thread spins; the others sleep until
 // theirs is next, woken meanwhile.
 constexpr auto LongestSpin = std::chrono::microseconds(1000);
+
+// A turn taken up this many nanoseconds after it was passed, by a thread
+// that was waiting for it, was taken up late: a spinner notices at once,
+// and a sleeper is woken in well under a millisecond, unless it has to wait
+// for a processor.
+constexpr std::int64_t SlowPass = 2'000'000;
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -113,9 +121,15 @@ void SleepUntil(WriteTurns& t, std::uint64_t turn) {
   t.sleepers.fetch_sub(1, std::memory_order_relaxed);
 }
 
-void WaitForTurn(WriteTurns& t, std::uint64_t k) {
-  const std::uint64_t now = t.next.load(std::memory_order_acquire);
-  if (now == k) return;
+// Nanoseconds on the steady clock.
+std::int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Waits for the turn of buffer k: sleeps until it is the next, then spins
+// for it, at most LongestSpin, then sleeps again.
+void AwaitTurn(WriteTurns& t, std::uint64_t k, std::uint64_t now) {
   if (now + 1 < k) SleepUntil(t, k - 1);
   const auto until = std::chrono::steady_clock::now() + LongestSpin;
   for (unsigned spin = 1;; ++spin) {
@@ -126,7 +140,19 @@ void WaitForTurn(WriteTurns& t, std::uint64_t k) {
   SleepUntil(t, k);
 }
 
+void WaitForTurn(WriteTurns& t, std::uint64_t k) {
+  const std::uint64_t now = t.next.load(std::memory_order_acquire);
+  if (now == k) return;
+  AwaitTurn(t, k, now);
+  // A turn passed to a thread that was waiting for it, and taken up late:
+  // the threads do not all run (the processors are busy with other work).
+  if (Now() - t.passed_at.load(std::memory_order_relaxed) > SlowPass) {
+    t.slow_passes.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
 void PassTurn(WriteTurns& t, std::uint64_t k) {
+  t.passed_at.store(Now(), std::memory_order_relaxed);
   t.next.store(k + 1, std::memory_order_seq_cst);
   if (t.sleepers.load(std::memory_order_seq_cst) > 0) {
     { std::lock_guard<std::mutex> held(t.lock); }

@@ -53,6 +53,8 @@ struct WriteTurns {
   std::atomic<std::uint64_t> next{0};
   std::atomic<int> sleepers{0};
   std::atomic<bool> refused{false};
+  std::atomic<std::int64_t> passed_at{0};  // when the turn was last passed, steady-clock nanoseconds
+  std::atomic<int> slow_passes{0};         // turns taken up late (TurnsCrowded)
   std::mutex lock;
   std::condition_variable passed;
   Refusal refusal;       // the refused write, stored before its turn is passed on
@@ -128,6 +130,14 @@ bool WriteInTurn(OrderedWriter& w, std::uint64_t k, const unsigned char* bytes, 
 
 // True once a write in turn has been refused: no more buffers need filling.
 inline bool TurnRefused(const OrderedWriter& w) { return w.turns.refused.load(std::memory_order_relaxed); }
+
+// True once turns have been taken up late a few times: the processors are
+// crowded with other work, so that every turn passed waits for one to be
+// free, and one thread alone goes faster (it never waits for its turn).
+inline constexpr int CrowdedAfter = 4;
+inline bool TurnsCrowded(const OrderedWriter& w) {
+  return w.turns.slow_passes.load(std::memory_order_relaxed) >= CrowdedAfter;
+}
 
 // After every thread of the turns has ended: the refused write, if any.
 inline Refusal EndTurns(const OrderedWriter& w) { return w.turns.refusal; }

@@ -144,6 +144,9 @@ unsigned char* TurnBuffer(const ReportStream& s, std::size_t thread);
 bool WriteReportInTurn(ReportStream& s, std::uint64_t k, const unsigned char* bytes, const void* site);
 // True once a write in turn has been refused: no more buffers need filling.
 bool ReportTurnRefused(const ReportStream& s);
+// True once the turns are crowded out by other work: no more buffers are
+// to be claimed, and the thread that called BeginReportTurns goes on alone.
+bool ReportTurnsCrowded(const ReportStream& s);
 // After every thread has ended, with the first `buffers` buffers claimed
 // (written, or dropped after a refusal): they are the report's, the stream
 // holds nothing more, and a refusal among them is its error.

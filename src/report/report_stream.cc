@@ -246,6 +246,8 @@ bool WriteReportInTurn(ReportStream& s, std::uint64_t k, const unsigned char* by
 
 bool ReportTurnRefused(const ReportStream& s) { return TurnRefused(s.buffer->writer); }
 
+bool ReportTurnsCrowded(const ReportStream& s) { return TurnsCrowded(s.buffer->writer); }
+
 void EndReportTurns(ReportStream& s, std::uint64_t buffers) {
   ReportBuffer& b = *s.buffer;
   if (buffers > 0) {

@@ -102,10 +102,11 @@ struct Claim {
   std::int64_t last;
 };
 
-// Claims the next whole buffer; false when there is none.
+// Claims the next whole buffer; false when there is none, or the turns are
+// crowded out (the calling thread then goes on alone, the usual way).
 bool ClaimBuffer(TraceTurns& r, Claim& claim) {
   std::lock_guard<std::mutex> held(r.lock);
-  if (r.done || ReportTurnRefused(Report)) return false;
+  if (r.done || ReportTurnRefused(Report) || ReportTurnsCrowded(Report)) return false;
   LineAt end = r.next;
   if (!WalkTo(r, end, static_cast<std::int64_t>(r.claimed + 1) * r.capacity)) {
     r.done = true;
