@@ -201,15 +201,6 @@ export const equivalentMutants = [
   },
   {
     file: 'web/report.js',
-    line: 'return at < report.matches.length && report.matches[at] === k;',
-    mutants: [
-      ['at < report.matches.length', 'true'],
-      ['at < report.matches.length', 'at <= report.matches.length'],
-    ],
-    reason: 'past the last match the array reads undefined, which is no step, so k is no match either way',
-  },
-  {
-    file: 'web/report.js',
     line: 'if (report.lines.count === 0) return null;',
     mutants: [['report.lines.count === 0', 'false']],
     reason: 'an empty report\'s first line reads as no bytes, which is no heading, and no place is named either way',
