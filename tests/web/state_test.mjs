@@ -17,7 +17,7 @@ import {
   showsProgress,
   startRun,
 } from '../../web/session.js';
-import { controls, goTo, initialStepper, pressKey, tick, toNextMatch, togglePlay } from '../../web/stepper.js';
+import { controls, goTo, initialStepper, pressKey, tick, toNextMatch, togglePlay, toPreviousMatch } from '../../web/stepper.js';
 import { scrollToLine, windowAt } from '../../web/report_view.js';
 import {
   convertUtf8,
@@ -93,24 +93,48 @@ test('session: the latest run wins; the events of an earlier one change nothing'
     ['failure of the earlier run', (s) => breakRun(s, first, 'workerFailed')],
   ];
   for (const [name, event] of rows) assert.deepEqual(event(session), session, name);
-  session = finishRun(session, second, result, 300);
+  session = finishRun(session, second, { ...result, exitCode: 1 }, 350);
   assert.equal(session.run.status, 'done');
   assert.deepEqual(session.shown, fields('abab', 'ab'), 'the results are of the latest fields');
-  assert.deepEqual(finishRun(session, second, result, 400), session, 'a run ends once');
+  assert.deepEqual([session.run.seconds, session.run.exitCode], [0.25, 1], 'the time the run took, and its exit code');
+  const ended = [
+    ['a second result', (s) => finishRun(s, second, result, 400)],
+    ['progress after the result', (s) => progressRun(s, second, 5000)],
+    ['a failure after the result', (s) => breakRun(s, second, 'workerFailed')],
+    ['Cancel after the result', (s) => cancelRun(s)],
+  ];
+  for (const [name, event] of ended) assert.deepEqual(event(session), session, `${name} changes nothing: a run ends once`);
+});
+
+test('session: before any run, the events of none change nothing', () => {
+  const none = initialSession();
+  const rows = [
+    ['progress', (s) => progressRun(s, 1, 5000)],
+    ['a result', (s) => finishRun(s, 1, result, 10)],
+    ['a failure', (s) => breakRun(s, 1, 'workerFailed')],
+    ['Cancel', (s) => cancelRun(s)],
+    ['editing the fields', (s) => editFields(s, 'ab', 'a')],
+  ];
+  for (const [name, event] of rows) assert.deepEqual(event(none), none, name);
+  assert.equal(showsProgress(none, 10_000), false, 'no progress without a run');
 });
 
 test('session: a refusal, a cancel or a broken run leaves no results', () => {
   const done = finishRun(startRun(initialSession(), fields('ab', 'a'), 8, 0), 1, result, 10);
   const running = startRun(done, fields('ab', 'b'), 8, 20);
+  const refusal = ['refusal', 'text', '"😀" (U+1F600)', 2];
   const rows = [
-    ['refused', refuseRun(done, ['refusal', 'text', '"😀" (U+1F600)', 2]), 'refused'],
+    ['refused', refuseRun(done, refusal), 'refused'],
     ['cancelled', cancelRun(running), 'cancelled'],
     ['broken', breakRun(running, running.run.id, 'workerFailed'), 'broken'],
   ];
   for (const [name, session, status] of rows) {
     assert.equal(session.shown, null, name);
     assert.equal(session.run.status, status, name);
+    assert.equal(showsProgress(session, 10_000), false, `${name}: no progress shown`);
   }
+  assert.deepEqual(rows[0][1].run.refusal, refusal, 'the refusal is said as it came');
+  assert.equal(rows[2][1].run.detail, 'workerFailed', 'what broke is said');
   assert.equal(running.shown, null, 'a new run hides the results of the last one');
 });
 
@@ -123,6 +147,32 @@ test('session: results are marked once the fields differ from their input', () =
   ];
   for (const [name, text, pattern, stale] of rows) assert.equal(editFields(done, text, pattern).stale, stale, name);
   assert.equal(editFields(editFields(done, 'x', 'ab'), 'abab', 'ab').stale, false, 'edited back');
+  const fileDone = (fieldsShown) => {
+    const file = { kind: 'file', name: 'input.txt', size: 10, fields: fieldsShown, why: { key: 'whyLineEnds' } };
+    return finishRun(startRun(initialSession(), file, 10, 0), 1, result, 10);
+  };
+  const shown = { text: 'abab', pattern: 'ab' };
+  const files = [
+    ['a file the fields show, fields as they were', fileDone(shown), 'abab', 'ab', false],
+    ['a file the fields show, pattern edited', fileDone(shown), 'abab', 'a', true],
+    ['a file the fields cannot show: labelled as the file, never stale', fileDone(null), 'abab', 'a', false],
+  ];
+  for (const [name, session, text, pattern, stale] of files) assert.equal(editFields(session, text, pattern).stale, stale, name);
+});
+
+test('session: what is marked stale is only ever results shown, and new results never are', () => {
+  const edited = editFields(finishRun(startRun(initialSession(), fields('abab', 'ab'), 10, 0), 1, result, 10), 'abab', 'a');
+  assert.equal(edited.stale, true);
+  const running = startRun(edited, fields('abab', 'a'), 9, 20);
+  const rows = [
+    ['before any run', initialSession()],
+    ['a new run', running],
+    ['a refusal', refuseRun(edited, ['refusal', 'text', '"😀" (U+1F600)', 2])],
+    ['a cancel', cancelRun(running)],
+    ['a broken run', breakRun(running, running.run.id, 'workerFailed')],
+    ['the new run done', finishRun(running, running.run.id, result, 30)],
+  ];
+  for (const [name, session] of rows) assert.equal(session.stale, false, name);
 });
 
 test('session: progress shows after half a second; a file the fields cannot show has no link', () => {
@@ -134,6 +184,8 @@ test('session: progress shows after half a second; a file the fields cannot show
   const fileRun = finishRun(startRun(initialSession(), file, 9, 0), 1, result, 1);
   assert.equal(linkFor(fileRun, 'page.html', 'a', 'b'), null);
   assert.equal(linkFor(initialSession(), 'page.html', 'a b', 'б'), 'page.html?t=a%20b&p=%D0%B1');
+  const shownFile = finishRun(startRun(initialSession(), { ...file, fields: { text: 'a', pattern: 'b' } }, 9, 0), 1, result, 1);
+  assert.equal(linkFor(shownFile, 'page.html', 'a', 'b'), 'page.html?t=a&p=b', 'a file the fields show links to them');
 });
 
 test('stepper: keys, ends and matches', () => {
@@ -148,9 +200,26 @@ test('stepper: keys, ends and matches', () => {
     ['next match from 0', toNextMatch(at(0), matches).step, 2],
     ['next match from a match', toNextMatch(at(2), matches).step, 4],
     ['no match after the last', toNextMatch(at(4), matches).step, 4],
+    ['previous match from the end', toPreviousMatch(at(4), matches).step, 2],
+    ['previous match from between', toPreviousMatch(at(3), matches).step, 2],
+    ['no match before the first', toPreviousMatch(at(2), matches).step, 2],
+    ['no match before the start', toPreviousMatch(at(0), matches).step, 0],
+    ['a step past the end is the last', goTo(at(1), 9).step, 4],
+    ['a step before the start is the first', goTo(at(3), -2).step, 0],
   ];
   for (const [name, step, expected] of rows) assert.equal(step, expected, name);
   assert.equal(pressKey(at(1), 'a'), null, 'another key is not the trace’s');
+  assert.equal(pressKey({ ...at(1), playing: true }, 'ArrowRight').playing, false, 'a key stops playing');
+  assert.deepEqual(controls(at(2), Uint32Array.from([])), {
+    first: true,
+    previous: true,
+    next: true,
+    last: true,
+    play: true,
+    nextMatch: false,
+    previousMatch: false,
+  });
+  assert.equal(controls({ ...at(4), playing: true }, matches).play, true, 'playing can be paused at the end');
   assert.deepEqual(controls(at(0), matches), {
     first: false,
     previous: false,
@@ -158,6 +227,7 @@ test('stepper: keys, ends and matches', () => {
     last: true,
     play: true,
     nextMatch: true,
+    previousMatch: false,
   });
   assert.deepEqual(controls(at(4), matches), {
     first: true,
@@ -166,6 +236,7 @@ test('stepper: keys, ends and matches', () => {
     last: false,
     play: false,
     nextMatch: false,
+    previousMatch: true,
   });
 });
 
@@ -175,6 +246,10 @@ test('stepper: playing runs to the last step and stops; from the end it starts o
   stepper = tick(tick(stepper));
   assert.deepEqual([stepper.step, stepper.playing], [2, false]);
   assert.deepEqual([togglePlay(stepper).step, togglePlay(stepper).playing], [0, true]);
+  const paused = goTo(initialStepper(5), 3);
+  assert.deepEqual([togglePlay(paused).step, togglePlay(paused).playing], [3, true], 'play from a step goes on from it');
+  assert.deepEqual(tick(paused), paused, 'no step on while paused');
+  assert.deepEqual(togglePlay(togglePlay(paused)), paused, 'pause stops at the step');
 });
 
 test("report view: scrolling to a line shows that line, and the window stays within the report", () => {
