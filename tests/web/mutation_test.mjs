@@ -1,9 +1,9 @@
-// Mutation testing of the page's pure modules (stryker.config.mjs): every
-// mutant must be killed by the node tests, or be one of the config's
-// equivalent mutants; a listed mutant that is no longer found or that the
-// tests now kill fails too, so that the list stays true. Runs from the
-// source directory with the console program the tests use (build/fsm-explain
-// or FSM_LINUX_PROGRAM).
+// Mutation testing of the page's pure modules (stryker.config.mjs), each
+// group of modules with its own node suites: every mutant must be killed by
+// the node tests, or be one of the config's equivalent mutants; a listed
+// mutant that is no longer found or that the tests now kill fails too, so
+// that the list stays true. Runs from the source directory with the console
+// program the tests use (build/fsm-explain or FSM_LINUX_PROGRAM).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -12,7 +12,7 @@ import { test } from 'node:test';
 
 import { Stryker } from '@stryker-mutator/core';
 
-import config, { equivalentMutants } from './stryker.config.mjs';
+import config, { equivalentMutants, groupConfig, groups } from './stryker.config.mjs';
 import { consoleProgram, sourceDir } from './support.mjs';
 
 // A mutant as the list names it: its file, the line it starts on, the code
@@ -51,9 +51,12 @@ test('every mutant of the pure modules is killed, or listed as equivalent with i
   // The tests run in Stryker's copy of the sources, which has no build.
   process.env.FSM_LINUX_PROGRAM = consoleProgram;
   const temp = fs.mkdtempSync(path.join(os.tmpdir(), 'fsm-stryker-'));
-  let results;
+  const results = [];
   try {
-    results = await new Stryker({ ...config, tempDirName: path.join(temp, 'sandbox'), logLevel: 'warn' }).runMutationTest();
+    for (const [i, group] of groups.entries()) {
+      const options = { ...groupConfig(config, group), tempDirName: path.join(temp, `sandbox-${i}`), logLevel: 'warn' };
+      results.push(...(await new Stryker(options).runMutationTest()));
+    }
   } finally {
     fs.rmSync(temp, { recursive: true, force: true });
   }

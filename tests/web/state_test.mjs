@@ -294,8 +294,20 @@ test('input: a loaded file fills the fields only when they give back its bytes',
     ['LF line ends', ascii('abab\nab\n'), { why: { key: 'whyLineEnds' } }],
     ['a last line without its end', ascii('abab\r\nab'), { why: { key: 'whyNotTwoLines' } }],
     ['three lines', ascii('a\r\nb\r\nc\r\n'), { why: { key: 'whyNotTwoLines' } }],
+    ['one line', ascii('abab\r\n'), { why: { key: 'whyNotTwoLines' } }],
+    ['an empty file', ascii(''), { why: { key: 'whyNotTwoLines' } }],
+    ['an empty line ended by LF alone', ascii('\nab\r\n'), { why: { key: 'whyLineEnds' } }],
   ];
   for (const [name, bytes, expected] of rows) assert.deepEqual(fileFields(bytes), expected, name);
+});
+
+test('input: a file of every byte the fields can hold fills them, and they give back its bytes', () => {
+  const shown = [...Array(256).keys()].filter((b) => ![0, 10, 13, 26].includes(b));
+  // Each byte in T and, the other way round, in P.
+  const bytes = Uint8Array.from([...shown, 13, 10, ...shown.reverse(), 13, 10]);
+  const filled = fileFields(bytes);
+  assert.equal(filled.why, undefined, 'the fields show the file');
+  assert.deepEqual(fieldsInput(filled.text, filled.pattern).bytes, bytes, 'the run of the fields is the run of the file');
 });
 
 test('input: a UTF-8 file is recognised and converted to Windows-1251', () => {
@@ -308,16 +320,20 @@ test('input: a UTF-8 file is recognised and converted to Windows-1251', () => {
   for (const [name, bytes, expected] of rows) assert.equal(isUtf8Text(bytes), expected, name);
   assert.deepEqual([...convertUtf8(utf8('\uFEFFан\r\nа\r\n')).bytes], [0xe0, 0xed, 13, 10, 0xe0, 13, 10], 'BOM dropped');
   assert.deepEqual(convertUtf8(utf8('a😀\r\na\r\n')), { missing: '"😀" (U+1F600)' });
+  assert.deepEqual(convertUtf8(utf8('ан\uFEFF\r\nа\r\n')), { missing: '"\uFEFF" (U+FEFF)' }, 'U+FEFF after the start is a character');
 });
 
 test("input: the least report size is never more than the program's report", () => {
-  // Without matches the least size is close to the report's.
+  // Without matches the least size is close to the report's; for a pattern
+  // the program refuses it is the report, the heading alone.
   const rows = [
-    ['no match', 'abcdefghij'.repeat(300), 'xyz', true],
-    ['a match at every byte', 'a'.repeat(3000), 'a', false],
-    ['empty pattern', 'abc'.repeat(1000), '', false],
-    ['two-digit states', 'ab'.repeat(2000), 'abababababab', false],
-    ['a pattern over the limit', 'ab', 'a'.repeat(401), true],
+    ['no match', 'abcdefghij'.repeat(300), 'xyz', 'close'],
+    ['a match at every byte', 'a'.repeat(3000), 'a', null],
+    ['empty pattern', 'abc'.repeat(1000), '', null],
+    ['two-digit states', 'ab'.repeat(2000), 'abababababab', null],
+    ['the longest pattern', 'b', 'a'.repeat(400), 'close'],
+    ['a pattern over the limit', 'ab', 'a'.repeat(401), 'exact'],
+    ['a long text and a pattern over the limit', 'b'.repeat(3000), 'a'.repeat(401), 'exact'],
   ];
   for (const [name, text, pattern, close] of rows) {
     const input = ascii(`${text}\r\n${pattern}\r\n`);
@@ -326,9 +342,30 @@ test("input: the least report size is never more than the program's report", () 
     const least = leastReportSize(n, m);
     const actual = runConsole(input).output.length;
     assert.ok(least <= actual, `${name}: ${least} against ${actual}`);
-    if (close) assert.ok(least > actual * 0.8, `${name}: ${least} close to ${actual}`);
+    if (close === 'close') assert.ok(least > actual * 0.8, `${name}: ${least} close to ${actual}`);
+    if (close === 'exact') assert.equal(least, actual, name);
   }
-  assert.deepEqual(lineLengths(ascii('ab\x1acd\r\nxy\nz')), { n: 2, m: 2 }, 'Ctrl-Z ends line 1');
+  // With no text and a pattern of one letter the report is the heading, the
+  // grid of one row and the explanations, whose length changes only with
+  // the digits of the numbers they name: the least counts the rest exactly.
+  const missed = [0, 1, 9, 10, 99, 100, 400].map((m) => {
+    const input = ascii(`\r\n${'a'.repeat(m)}\r\n`);
+    return runConsole(input).output.length - leastReportSize(0, m);
+  });
+  assert.ok(Math.max(...missed) - Math.min(...missed) <= 16, `the least misses ${missed.join(', ')} bytes`);
+});
+
+test('input: the lengths of T and P as the line rules read them', () => {
+  const rows = [
+    ['CR LF ends', 'abc\r\nab\r\n', { n: 3, m: 2 }],
+    ['LF ends', 'abc\nab\n', { n: 3, m: 2 }],
+    ['Ctrl-Z ends line 1', 'ab\x1acd\r\nxy\nz', { n: 2, m: 2 }],
+    ['a last line without its end', 'abab\r\nab', { n: 4, m: 2 }],
+    ['one line', 'abab', { n: 4, m: 0 }],
+    ['nothing', '', { n: 0, m: 0 }],
+    ['a third line', 'ab\r\nb\r\nmore\r\n', { n: 2, m: 1 }],
+  ];
+  for (const [name, text, expected] of rows) assert.deepEqual(lineLengths(ascii(text)), expected, name);
 });
 
 test('input: a loaded file runs as it is, its UTF-8 offered converted, the fields filled when they can be', () => {
@@ -370,6 +407,7 @@ test('input: a loaded file runs as it is, its UTF-8 offered converted, the field
   for (const row of rows) {
     assert.deepEqual(row.run.bytes, row.bytes, `${row.name}: bytes`);
     assert.deepEqual(row.run.source.fields, row.fields, `${row.name}: fields`);
+    assert.equal(row.run.source.kind, 'file', `${row.name}: a file's run`);
     assert.deepEqual([row.run.notice, row.run.offer], [row.notice, row.offer], `${row.name}: notice`);
     assert.equal(row.run.source.size, row.bytes.length, `${row.name}: size`);
   }
@@ -383,6 +421,7 @@ test('input: a failed run explained from the length of P and the report', () => 
     ['a pattern over 400 bytes', `ab\r\n${'a'.repeat(401)}\r\n`, ['explainLongPattern', 401, 400]],
     ['a byte 0 in T', 'ab\0c\r\nb\r\n', ['explainZero', 'text', 3]],
     ['a byte 0 in P', 'abc\r\na\0\r\n', ['explainZero', 'pattern', 2]],
+    ['a byte 0 in T with the longest pattern', `ab\0\r\n${'a'.repeat(400)}\r\n`, ['explainZero', 'text', 3]],
     ['a complete run', 'ab\r\nb\r\n', null],
   ];
   for (const [name, text, expected] of rows) {
@@ -390,4 +429,6 @@ test('input: a failed run explained from the length of P and the report', () => 
     const run = runConsole(input);
     assert.deepEqual(failureExplanation(run.exitCode, readReport(run.output), lineLengths(input).m), expected, name);
   }
+  // A failure the report does not place (output.txt could not be written, say).
+  assert.deepEqual(failureExplanation(1, readReport(new Uint8Array(0)), 1), ['explainFailure'], 'any other failure');
 });
