@@ -25,8 +25,10 @@ export function startRun(session, source, inputBytes, now) {
   return { ...session, next: session.next + 1, run, shown: null, stale: false };
 }
 
+export const isRunning = (session) => session.run !== null && session.run.status === 'running';
+
 // Whether run id is the current run and still going: only its events count.
-export const isCurrent = (session, id) => session.run !== null && session.run.id === id && session.run.status === 'running';
+export const isCurrent = (session, id) => isRunning(session) && session.run.id === id;
 
 // The bytes of report the worker of run id has written so far.
 export function progressRun(session, id, reportBytes) {
@@ -49,7 +51,7 @@ export function breakRun(session, id, detail) {
 
 // The current run is cancelled: no results.
 export function cancelRun(session) {
-  if (session.run === null || session.run.status !== 'running') return session;
+  if (!isRunning(session)) return session;
   return { ...session, run: { ...session.run, status: 'cancelled' }, shown: null };
 }
 
@@ -72,8 +74,6 @@ export function editFields(session, text, pattern) {
   const stale = fields !== null && (fields.text !== text || fields.pattern !== pattern);
   return { ...session, stale };
 }
-
-export const isRunning = (session) => session.run !== null && session.run.status === 'running';
 
 // Whether the current run has gone on long enough to show its progress.
 export function showsProgress(session, now) {

@@ -55,6 +55,11 @@ test('messages: numbers grouped and nouns in their plural form, per language', (
     ['ru', 5, `5${nbsp}строк`],
     ['ru', 11, `11${nbsp}строк`],
     ['ru', 21, `21${nbsp}строка`],
+    ['ru', 12, `12${nbsp}строк`],
+    ['ru', 14, `14${nbsp}строк`],
+    ['ru', 22, `22${nbsp}строки`],
+    ['ru', 104, `104${nbsp}строки`],
+    ['ru', 111, `111${nbsp}строк`],
     ['ru', 112, `112${nbsp}строк`],
     ['ru', 1234567, `1${nbsp}234${nbsp}567${nbsp}строк`],
     ['en', 1, `1${nbsp}line`],
@@ -64,8 +69,68 @@ test('messages: numbers grouped and nouns in their plural form, per language', (
   const forms = { ru: ['строка', 'строки', 'строк'], en: ['line', 'lines'] };
   for (const [lang, n, expected] of rows) assert.equal(count(lang, n, forms[lang]), expected, `${lang} ${n}`);
   assert.equal(formatNumber('ru', '0.25'), '0,25');
+  assert.equal(formatNumber('en', '1234.25'), '1,234.25');
   assert.equal(say('ru', 'reportSize', 1024, 24), `1${nbsp}024${nbsp}байта, 24${nbsp}строки`);
   assert.equal(say('en', 'reportSize', 1024, 1), `1,024${nbsp}bytes, 1${nbsp}line`);
+});
+
+test('messages: sizes in the unit a reader takes in, per language', () => {
+  const nbsp = '\u00a0';
+  const rows = [
+    ['ru', 1023, `1${nbsp}023${nbsp}байта`],
+    ['ru', 1024, `1,0${nbsp}КиБ`],
+    ['ru', 1536, `1,5${nbsp}КиБ`],
+    ['ru', 2 ** 20, `1,0${nbsp}МиБ`],
+    ['ru', 1.5 * 2 ** 20, `1,5${nbsp}МиБ`],
+    ['ru', 2 ** 31, `2,0${nbsp}ГиБ`],
+    ['ru', 2 ** 40, `1${nbsp}024,0${nbsp}ГиБ`],
+    ['en', 500, `500${nbsp}bytes`],
+    ['en', 1024, `1.0${nbsp}KiB`],
+    ['en', 2 ** 31, `2.0${nbsp}GiB`],
+  ];
+  // The size of a report being read is shown in brackets.
+  for (const [lang, bytes, expected] of rows) assert.ok(say(lang, 'reading', bytes).includes(`(${expected})`), `${lang} ${bytes}`);
+});
+
+test('messages: each message says what its values are', () => {
+  const nbsp = '\u00a0';
+  const rows = [
+    ['ru', 'ran', ['полях', 0.5, 0, 3], `3${nbsp}вхождения`],
+    ['en', 'ran', ['the fields', 0.5, 0, 1], `1${nbsp}match`],
+    ['en', 'ran', ['the fields', 0.5, 0, 2], `2${nbsp}matches`],
+    ['ru', 'stepBefore', [5], `5${nbsp}шагов`],
+    ['en', 'stepBefore', [1], `1${nbsp}step`],
+    ['ru', 'diagramName', [3, 2, 0], `3${nbsp}состояния`],
+    ['en', 'diagramName', [3, 2, 0], `3${nbsp}states`],
+    ['ru', 'matchesFrom', [5], `5${nbsp}вхождений`],
+    ['en', 'reportSize', [1, 2], `1${nbsp}byte, 2${nbsp}lines`],
+    ['ru', 'whyByte', [0x1a, 2], '0x1A'],
+    ['en', 'whyByte', [0x1a, 2], '0x1A'],
+    ['ru', 'explainLongPattern', [500, 400], '401'],
+    ['en', 'explainLongPattern', [500, 400], '401'],
+    ['ru', 'staleFields', ['ab', 'a'], '«ab»'],
+  ];
+  for (const [lang, key, values, part] of rows) assert.ok(say(lang, key, ...values).includes(part), `${lang} ${key}: ${part}`);
+  for (const lang of ['ru', 'en']) {
+    const ran = say(lang, 'ran', 'x', 0.5, 1, null);
+    assert.ok(ran.endsWith(' 1.'), `${lang}: a failed run names no matches: ${ran}`);
+  }
+  // The messages that name a field name the one they are given.
+  const fieldWords = { ru: { text: 'В тексте', pattern: 'В образце' }, en: { text: 'text', pattern: 'pattern' } };
+  for (const lang of ['ru', 'en']) {
+    for (const [key, values] of [
+      ['refusal', ['"😀" (U+1F600)', 2]],
+      ['warnSub', []],
+      ['warnZero', []],
+      ['explainZero', [3]],
+    ]) {
+      const [text, pattern] = ['text', 'pattern'].map((field) => say(lang, key, field, ...values));
+      assert.ok(text.includes(fieldWords[lang].text) && !text.includes(fieldWords[lang].pattern), `${lang} ${key}: the text`);
+      assert.ok(pattern.includes(fieldWords[lang].pattern) && !pattern.includes(fieldWords[lang].text), `${lang} ${key}: the pattern`);
+    }
+  }
+  assert.equal(say('en', 'cancelled'), Messages.en.cancelled, 'a text without values as it is');
+  assert.throws(() => say('ru', 'noSuchMessage'), /noSuchMessage/, 'a missing message is an error, never "undefined" on the page');
 });
 
 test("messages: the link's language, else the remembered one, else Russian", () => {

@@ -4,10 +4,10 @@
 // build the tests compare with:
 //   FSM_LINUX_PROGRAM=$PWD/build/fsm-explain \
 //     tests/web/node_modules/.bin/stryker run tests/web/stryker.config.mjs
-// (every module against every suite), or as the CTest test web_mutation_test
-// (tests/web/mutation_test.mjs), which runs each of the groups below with
-// its own suites and also fails on a surviving mutant that is not listed
-// below as equivalent.
+// (every module against every suite, the texts of messages.js mutated
+// too), or as the CTest test web_mutation_test (tests/web/mutation_test.mjs),
+// which runs each of the groups below with its own suites and also fails on
+// a surviving mutant that is not listed below as equivalent.
 import os from 'node:os';
 
 // The modules with the node suites that import them, directly or through
@@ -30,13 +30,22 @@ export const groups = [
     mutate: ['web/stepper.js', 'web/session.js', 'web/input.js'],
     tests: ['tests/web/state_test.mjs'],
   },
+  // The page's words are texts in two tables, one per language: a text
+  // changed is a text the page says differently, which only a test that
+  // copies the table would catch. Its code (numbers, plural forms, sizes,
+  // which words a value picks) is mutated as any module's.
+  {
+    mutate: ['web/messages.js'],
+    tests: ['tests/web/state_test.mjs'],
+    excludedMutations: ['StringLiteral'],
+  },
 ];
 
 const testCommand = (tests) => `node --test --test-reporter=dot ${tests.join(' ')}`;
 
 // The configuration of one group's run.
-export function groupConfig(config, { mutate, tests }) {
-  return { ...config, mutate, commandRunner: { command: testCommand(tests) } };
+export function groupConfig(config, { mutate, tests, excludedMutations = [] }) {
+  return { ...config, mutate, commandRunner: { command: testCommand(tests) }, mutator: { excludedMutations } };
 }
 
 export default {
