@@ -66,10 +66,13 @@ test('every mutant of the pure modules is killed, or listed as equivalent with i
   for (const entry of listed) assert.ok(entry.reason, `a reason for ${JSON.stringify(entry)}`);
   const survivors = all.filter((mutant) => mutant.status === 'Survived' || mutant.status === 'NoCoverage');
   const unexplained = survivors.filter((mutant) => !listed.some((entry) => sameMutant(entry, mutant)));
-  // A listed mutant that the tests now kill says how (a Timeout on a loaded
-  // machine is load, not a kill), or that it is no longer made.
+  // A listed mutant that the tests now kill is stale, and says how; so is
+  // one no longer made. One whose run passed its time is not: a mutant that
+  // changes nothing runs as long as the module does, so only load on the
+  // machine can have slowed it that much (and Stryker counts it as caught).
+  const timedOut = all.filter((mutant) => mutant.status === 'Timeout');
   const stale = listed
-    .filter((entry) => !survivors.some((mutant) => sameMutant(entry, mutant)))
+    .filter((entry) => ![...survivors, ...timedOut].some((mutant) => sameMutant(entry, mutant)))
     .map((entry) => ({ ...entry, status: all.find((mutant) => sameMutant(entry, mutant))?.status ?? 'not made' }));
   const broken = all.filter((mutant) => mutant.status === 'CompileError' || mutant.status === 'RuntimeError');
   assert.deepEqual(
