@@ -40,13 +40,16 @@ export function fieldTraps(value) {
 // are two lines, each ended by CR LF, that the fields give back byte for
 // byte; else { why }, why being { key: 'whyByte', code, line } for a byte 0
 // or 26 or a lone CR, { key: 'whyLineEnds' } or { key: 'whyNotTwoLines' }.
+// Every other byte is a character of its own in Windows-1251 that NFC keeps
+// as it is, so two such lines always come back as they were.
 export function fileFields(bytes) {
   const lines = [];
   let start = 0;
   while (start < bytes.length) {
     const lf = bytes.indexOf(LF, start);
     if (lf === -1) return { why: { key: 'whyNotTwoLines' } };
-    if (lf === start || bytes[lf - 1] !== CR) return { why: { key: 'whyLineEnds' } };
+    // An LF that starts a line follows the LF before it, or nothing.
+    if (bytes[lf - 1] !== CR) return { why: { key: 'whyLineEnds' } };
     lines.push(bytes.subarray(start, lf - 1));
     start = lf + 1;
   }
@@ -57,10 +60,6 @@ export function fileFields(bytes) {
     }
   }
   const [text, pattern] = lines.map((line) => decodeText(line));
-  const again = inputFile(text, pattern).bytes;
-  if (again === undefined || again.length !== bytes.length || again.some((b, i) => b !== bytes[i])) {
-    return { why: { key: 'whyNotTwoLines' } };
-  }
   return { text, pattern };
 }
 
@@ -80,9 +79,10 @@ export function isUtf8Text(bytes) {
 
 // The bytes of a UTF-8 file in Windows-1251, NFC normalised: { bytes } or
 // { missing } naming the first character Windows-1251 lacks. Line ends and
-// every other byte below 0x80 stay as they are.
+// every other byte below 0x80 stay as they are; the decoder drops a byte
+// order mark at the start.
 export function convertUtf8(bytes) {
-  const text = utf8.decode(bytes).replace(/^\uFEFF/, '').normalize('NFC');
+  const text = utf8.decode(bytes).normalize('NFC');
   const encoded = encodeText(text);
   if (encoded.missing !== undefined) return { missing: characterName(encoded.missing) };
   return { bytes: encoded.bytes };

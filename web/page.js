@@ -5,11 +5,25 @@
 // reading and drawing modules, never from a computation of its own.
 
 import { LongestPattern, decodeText } from './encoding.js';
-import { continueLineIndex, gridRowByte, isMatch, lineBytes, previousMatch, readReport, readTraceLine, startLineIndex, stepOfLine } from './report.js';
+import { continueLineIndex, gridRowByte, isMatch, lineBytes, readReport, readTraceLine, startLineIndex, stepOfLine } from './report.js';
 import { LargeAutomaton, byteLabel, drawDiagram } from './diagram.js';
 import { runInWorker } from './run.js';
 import { chooseLanguage, say } from './messages.js';
-import { breakRun, cancelRun, editFields, finishRun, initialSession, isRunning, linkFor, progressRun, refuseRun, showsProgress, startRun } from './session.js';
+import {
+  breakRun,
+  cancelRun,
+  editFields,
+  finishRun,
+  initialSession,
+  isCurrent,
+  isRunning,
+  linkFor,
+  progressRun,
+  refuseRun,
+  showsProgress,
+  sourceFields,
+  startRun,
+} from './session.js';
 import { controls, goTo, initialStepper, pressKey, tick, toNextMatch, toPreviousMatch, togglePlay } from './stepper.js';
 import { scrollToLine, visibleLines, windowAt } from './report_view.js';
 import { failureExplanation, fieldTraps, fieldsInput, fileRun, leastReportSize, lineLengths } from './input.js';
@@ -245,7 +259,7 @@ function refuse(refusal) {
   showTexts();
 }
 
-const current = (id) => session.run !== null && session.run.id === id && isRunning(session);
+const current = (id) => isCurrent(session, id);
 
 // The latest request wins: the run going on is ended and this one started.
 async function runInput(bytes, source) {
@@ -355,12 +369,12 @@ function showSession() {
   const note = $('results-note');
   const from = session.shown;
   note.hidden = true;
-  if (from !== null && from.kind === 'file' && from.fields === null) {
+  const fields = from === null ? null : sourceFields(from);
+  if (from !== null && fields === null) {
     const why = from.why.key === 'whyByte' ? t('whyByte', from.why.code, from.why.line) : t(from.why.key);
     note.textContent = t('fromFile', from.name, from.size, why);
     note.hidden = false;
   } else if (from !== null && session.stale) {
-    const fields = from.kind === 'fields' ? from : from.fields;
     note.textContent = t('stale', t('staleFields', fields.text, fields.pattern));
     note.hidden = false;
   }
@@ -612,10 +626,10 @@ function showStep() {
     ['last', 'last'],
     ['play', 'play'],
     ['next-match', 'nextMatch'],
+    ['previous-match', 'previousMatch'],
   ]) {
     setEnabled(id, usable[key]);
   }
-  setEnabled('previous-match', previousMatch(report.matches, stepper.step) !== null);
   $('play').textContent = t(stepper.playing ? 'pause' : 'play');
 }
 

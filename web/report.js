@@ -275,8 +275,7 @@ export function stepOfLine(report, k) {
 
 // Whether trace step k reports an occurrence.
 export function isMatch(report, k) {
-  const at = firstAbove(report.matches, k - 1);
-  return at < report.matches.length && report.matches[at] === k;
+  return nextMatch(report.matches, k - 1) === k;
 }
 
 // Where the report says the run found a byte 0: { field, position } with

@@ -24,7 +24,8 @@ const Growth = 1.25;
 
 // Writes to output.txt into storage that grows seldom: first to the size the
 // report is expected to reach, then by Growth; each growth copies the file.
-function reportWrite(expected, largest) {
+// written(bytes) is told the file's size after each write.
+function reportWrite(expected, largest, written) {
   return (stream, buffer, offset, length, position) => {
     const { node } = stream;
     const end = position + length;
@@ -39,8 +40,16 @@ function reportWrite(expected, largest) {
     node.contents.set(buffer.subarray(offset, offset + length), position);
     node.usedBytes = Math.max(node.usedBytes, end);
     node.timestamp = Date.now();
+    written(node.usedBytes);
     return length;
   };
+}
+
+// Whether a stream just opened is output.txt in the in-memory file system,
+// whose storage is an array the report's writes can replace.
+function isReport(stream) {
+  const contents = stream.node?.contents;
+  return stream.node?.name === 'output.txt' && (contents === null || ArrayBuffer.isView(contents));
 }
 
 // In the worker: one run of a fresh instance. createModule is the module's
@@ -67,22 +76,19 @@ export async function runProgram(createModule, wasm, input, { onProgress = null,
     },
   });
   program.FS.writeFile('input.txt', input);
-  const write = program.FS.write;
   let told = 0;
-  program.FS.write = (stream, ...rest) => {
-    const contents = stream.node?.contents;
-    const isReport = stream.node?.name === 'output.txt' && (contents === null || ArrayBuffer.isView(contents));
-    if (isReport && stream.stream_ops.reportWrite === undefined) {
-      const own = reportWrite(expected, largest);
-      stream.stream_ops = { ...stream.stream_ops, write: own, reportWrite: own };
-    }
-    const written = write(stream, ...rest);
+  const written = (bytes) => {
     const now = Date.now();
-    if (onProgress !== null && isReport && now - told >= ProgressInterval) {
-      told = now;
-      onProgress(stream.node.usedBytes);
-    }
-    return written;
+    if (onProgress === null || now - told < ProgressInterval) return;
+    told = now;
+    onProgress(bytes);
+  };
+  // Every stream of output.txt writes through reportWrite from its opening on.
+  const open = program.FS.open;
+  program.FS.open = (...args) => {
+    const stream = open(...args);
+    if (isReport(stream)) stream.stream_ops = { ...stream.stream_ops, write: reportWrite(expected, largest, written) };
+    return stream;
   };
   let exitCode;
   try {

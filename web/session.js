@@ -25,7 +25,10 @@ export function startRun(session, source, inputBytes, now) {
   return { ...session, next: session.next + 1, run, shown: null, stale: false };
 }
 
-const isCurrent = (session, id) => session.run !== null && session.run.id === id && session.run.status === 'running';
+export const isRunning = (session) => session.run !== null && session.run.status === 'running';
+
+// Whether run id is the current run and still going: only its events count.
+export const isCurrent = (session, id) => isRunning(session) && session.run.id === id;
 
 // The bytes of report the worker of run id has written so far.
 export function progressRun(session, id, reportBytes) {
@@ -48,7 +51,7 @@ export function breakRun(session, id, detail) {
 
 // The current run is cancelled: no results.
 export function cancelRun(session) {
-  if (session.run === null || session.run.status !== 'running') return session;
+  if (!isRunning(session)) return session;
   return { ...session, run: { ...session.run, status: 'cancelled' }, shown: null };
 }
 
@@ -58,17 +61,19 @@ export function refuseRun(session, refusal) {
   return { ...session, run: { id: 0, status: 'refused', refusal }, shown: null, stale: false };
 }
 
+// The fields behind results shown from source: { text, pattern }, or null
+// for a file the fields cannot show.
+export const sourceFields = (source) => (source.kind === 'fields' ? source : source.fields);
+
 // The fields now hold text and pattern: results of other fields are stale.
 export function editFields(session, text, pattern) {
   const { shown } = session;
   if (shown === null) return session;
-  const fields = shown.kind === 'fields' ? shown : shown.fields;
+  const fields = sourceFields(shown);
   // Results of a file the fields cannot show are labelled as the file's anyway.
   const stale = fields !== null && (fields.text !== text || fields.pattern !== pattern);
-  return stale === session.stale ? session : { ...session, stale };
+  return { ...session, stale };
 }
-
-export const isRunning = (session) => session.run !== null && session.run.status === 'running';
 
 // Whether the current run has gone on long enough to show its progress.
 export function showsProgress(session, now) {
@@ -79,6 +84,6 @@ export function showsProgress(session, now) {
 // file that the fields cannot show, which has no link.
 export function linkFor(session, page, text, pattern) {
   const { shown } = session;
-  if (shown !== null && shown.kind === 'file' && shown.fields === null) return null;
+  if (shown !== null && sourceFields(shown) === null) return null;
   return `${page}?t=${encodeURIComponent(text)}&p=${encodeURIComponent(pattern)}`;
 }

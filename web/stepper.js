@@ -51,16 +51,20 @@ export function tick(stepper) {
   return { ...next, playing: next.step < next.steps };
 }
 
-// Which step controls can be used: { first, previous, next, last, play, nextMatch }.
+// Which step controls can be used:
+// { first, previous, next, last, play, nextMatch, previousMatch }. First and
+// Previous both go back, and can be used whenever the trace is past its
+// start; Next and Last both go on, whenever it is before its end.
 export function controls(stepper, matches) {
-  const atStart = stepper.step === 0;
-  const atEnd = stepper.step === stepper.steps;
+  const back = stepper.step !== 0;
+  const on = stepper.step !== stepper.steps;
   return {
-    first: !atStart,
-    previous: !atStart,
-    next: !atEnd,
-    last: !atEnd,
-    play: !atEnd || stepper.playing,
+    first: back,
+    previous: back,
+    next: on,
+    last: on,
+    play: on || stepper.playing,
     nextMatch: nextMatch(matches, stepper.step) !== null,
+    previousMatch: previousMatch(matches, stepper.step) !== null,
   };
 }

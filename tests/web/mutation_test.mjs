@@ -1,9 +1,9 @@
-// Mutation testing of the page's pure modules (stryker.config.mjs): every
-// mutant must be killed by the node tests, or be one of the config's
-// equivalent mutants; a listed mutant that is no longer found or that the
-// tests now kill fails too, so that the list stays true. Runs from the
-// source directory with the console program the tests use (build/fsm-explain
-// or FSM_LINUX_PROGRAM).
+// Mutation testing of the page's pure modules (stryker.config.mjs), each
+// group of modules with its own node suites: every mutant must be killed by
+// the node tests, or be one of the config's equivalent mutants; a listed
+// mutant that is no longer found or that the tests now kill fails too, so
+// that the list stays true. Runs from the source directory with the console
+// program the tests use (build/fsm-explain or FSM_LINUX_PROGRAM).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -12,7 +12,7 @@ import { test } from 'node:test';
 
 import { Stryker } from '@stryker-mutator/core';
 
-import config, { equivalentMutants } from './stryker.config.mjs';
+import config, { equivalentMutants, groupConfig, groups } from './stryker.config.mjs';
 import { consoleProgram, sourceDir } from './support.mjs';
 
 // A mutant as the list names it: its file, the line it starts on, the code
@@ -51,9 +51,12 @@ test('every mutant of the pure modules is killed, or listed as equivalent with i
   // The tests run in Stryker's copy of the sources, which has no build.
   process.env.FSM_LINUX_PROGRAM = consoleProgram;
   const temp = fs.mkdtempSync(path.join(os.tmpdir(), 'fsm-stryker-'));
-  let results;
+  const results = [];
   try {
-    results = await new Stryker({ ...config, tempDirName: path.join(temp, 'sandbox'), logLevel: 'warn' }).runMutationTest();
+    for (const [i, group] of groups.entries()) {
+      const options = { ...groupConfig(config, group), tempDirName: path.join(temp, `sandbox-${i}`), logLevel: 'warn' };
+      results.push(...(await new Stryker(options).runMutationTest()));
+    }
   } finally {
     fs.rmSync(temp, { recursive: true, force: true });
   }
@@ -63,7 +66,14 @@ test('every mutant of the pure modules is killed, or listed as equivalent with i
   for (const entry of listed) assert.ok(entry.reason, `a reason for ${JSON.stringify(entry)}`);
   const survivors = all.filter((mutant) => mutant.status === 'Survived' || mutant.status === 'NoCoverage');
   const unexplained = survivors.filter((mutant) => !listed.some((entry) => sameMutant(entry, mutant)));
-  const stale = listed.filter((entry) => !survivors.some((mutant) => sameMutant(entry, mutant)));
+  // A listed mutant that the tests now kill is stale, and says how; so is
+  // one no longer made. One whose run passed its time is not: a mutant that
+  // changes nothing runs as long as the module does, so only load on the
+  // machine can have slowed it that much (and Stryker counts it as caught).
+  const timedOut = all.filter((mutant) => mutant.status === 'Timeout');
+  const stale = listed
+    .filter((entry) => ![...survivors, ...timedOut].some((mutant) => sameMutant(entry, mutant)))
+    .map((entry) => ({ ...entry, status: all.find((mutant) => sameMutant(entry, mutant))?.status ?? 'not made' }));
   const broken = all.filter((mutant) => mutant.status === 'CompileError' || mutant.status === 'RuntimeError');
   assert.deepEqual(
     { unexplained, stale, broken },

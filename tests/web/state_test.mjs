@@ -17,7 +17,7 @@ import {
   showsProgress,
   startRun,
 } from '../../web/session.js';
-import { controls, goTo, initialStepper, pressKey, tick, toNextMatch, togglePlay } from '../../web/stepper.js';
+import { controls, goTo, initialStepper, pressKey, tick, toNextMatch, togglePlay, toPreviousMatch } from '../../web/stepper.js';
 import { scrollToLine, windowAt } from '../../web/report_view.js';
 import {
   convertUtf8,
@@ -55,6 +55,11 @@ test('messages: numbers grouped and nouns in their plural form, per language', (
     ['ru', 5, `5${nbsp}строк`],
     ['ru', 11, `11${nbsp}строк`],
     ['ru', 21, `21${nbsp}строка`],
+    ['ru', 12, `12${nbsp}строк`],
+    ['ru', 14, `14${nbsp}строк`],
+    ['ru', 22, `22${nbsp}строки`],
+    ['ru', 104, `104${nbsp}строки`],
+    ['ru', 111, `111${nbsp}строк`],
     ['ru', 112, `112${nbsp}строк`],
     ['ru', 1234567, `1${nbsp}234${nbsp}567${nbsp}строк`],
     ['en', 1, `1${nbsp}line`],
@@ -64,8 +69,68 @@ test('messages: numbers grouped and nouns in their plural form, per language', (
   const forms = { ru: ['строка', 'строки', 'строк'], en: ['line', 'lines'] };
   for (const [lang, n, expected] of rows) assert.equal(count(lang, n, forms[lang]), expected, `${lang} ${n}`);
   assert.equal(formatNumber('ru', '0.25'), '0,25');
+  assert.equal(formatNumber('en', '1234.25'), '1,234.25');
   assert.equal(say('ru', 'reportSize', 1024, 24), `1${nbsp}024${nbsp}байта, 24${nbsp}строки`);
   assert.equal(say('en', 'reportSize', 1024, 1), `1,024${nbsp}bytes, 1${nbsp}line`);
+});
+
+test('messages: sizes in the unit a reader takes in, per language', () => {
+  const nbsp = '\u00a0';
+  const rows = [
+    ['ru', 1023, `1${nbsp}023${nbsp}байта`],
+    ['ru', 1024, `1,0${nbsp}КиБ`],
+    ['ru', 1536, `1,5${nbsp}КиБ`],
+    ['ru', 2 ** 20, `1,0${nbsp}МиБ`],
+    ['ru', 1.5 * 2 ** 20, `1,5${nbsp}МиБ`],
+    ['ru', 2 ** 31, `2,0${nbsp}ГиБ`],
+    ['ru', 2 ** 40, `1${nbsp}024,0${nbsp}ГиБ`],
+    ['en', 500, `500${nbsp}bytes`],
+    ['en', 1024, `1.0${nbsp}KiB`],
+    ['en', 2 ** 31, `2.0${nbsp}GiB`],
+  ];
+  // The size of a report being read is shown in brackets.
+  for (const [lang, bytes, expected] of rows) assert.ok(say(lang, 'reading', bytes).includes(`(${expected})`), `${lang} ${bytes}`);
+});
+
+test('messages: each message says what its values are', () => {
+  const nbsp = '\u00a0';
+  const rows = [
+    ['ru', 'ran', ['полях', 0.5, 0, 3], `3${nbsp}вхождения`],
+    ['en', 'ran', ['the fields', 0.5, 0, 1], `1${nbsp}match`],
+    ['en', 'ran', ['the fields', 0.5, 0, 2], `2${nbsp}matches`],
+    ['ru', 'stepBefore', [5], `5${nbsp}шагов`],
+    ['en', 'stepBefore', [1], `1${nbsp}step`],
+    ['ru', 'diagramName', [3, 2, 0], `3${nbsp}состояния`],
+    ['en', 'diagramName', [3, 2, 0], `3${nbsp}states`],
+    ['ru', 'matchesFrom', [5], `5${nbsp}вхождений`],
+    ['en', 'reportSize', [1, 2], `1${nbsp}byte, 2${nbsp}lines`],
+    ['ru', 'whyByte', [0x1a, 2], '0x1A'],
+    ['en', 'whyByte', [0x1a, 2], '0x1A'],
+    ['ru', 'explainLongPattern', [500, 400], '401'],
+    ['en', 'explainLongPattern', [500, 400], '401'],
+    ['ru', 'staleFields', ['ab', 'a'], '«ab»'],
+  ];
+  for (const [lang, key, values, part] of rows) assert.ok(say(lang, key, ...values).includes(part), `${lang} ${key}: ${part}`);
+  for (const lang of ['ru', 'en']) {
+    const ran = say(lang, 'ran', 'x', 0.5, 1, null);
+    assert.ok(ran.endsWith(' 1.'), `${lang}: a failed run names no matches: ${ran}`);
+  }
+  // The messages that name a field name the one they are given.
+  const fieldWords = { ru: { text: 'В тексте', pattern: 'В образце' }, en: { text: 'text', pattern: 'pattern' } };
+  for (const lang of ['ru', 'en']) {
+    for (const [key, values] of [
+      ['refusal', ['"😀" (U+1F600)', 2]],
+      ['warnSub', []],
+      ['warnZero', []],
+      ['explainZero', [3]],
+    ]) {
+      const [text, pattern] = ['text', 'pattern'].map((field) => say(lang, key, field, ...values));
+      assert.ok(text.includes(fieldWords[lang].text) && !text.includes(fieldWords[lang].pattern), `${lang} ${key}: the text`);
+      assert.ok(pattern.includes(fieldWords[lang].pattern) && !pattern.includes(fieldWords[lang].text), `${lang} ${key}: the pattern`);
+    }
+  }
+  assert.equal(say('en', 'cancelled'), Messages.en.cancelled, 'a text without values as it is');
+  assert.throws(() => say('ru', 'noSuchMessage'), /noSuchMessage/, 'a missing message is an error, never "undefined" on the page');
 });
 
 test("messages: the link's language, else the remembered one, else Russian", () => {
@@ -93,24 +158,48 @@ test('session: the latest run wins; the events of an earlier one change nothing'
     ['failure of the earlier run', (s) => breakRun(s, first, 'workerFailed')],
   ];
   for (const [name, event] of rows) assert.deepEqual(event(session), session, name);
-  session = finishRun(session, second, result, 300);
+  session = finishRun(session, second, { ...result, exitCode: 1 }, 350);
   assert.equal(session.run.status, 'done');
   assert.deepEqual(session.shown, fields('abab', 'ab'), 'the results are of the latest fields');
-  assert.deepEqual(finishRun(session, second, result, 400), session, 'a run ends once');
+  assert.deepEqual([session.run.seconds, session.run.exitCode], [0.25, 1], 'the time the run took, and its exit code');
+  const ended = [
+    ['a second result', (s) => finishRun(s, second, result, 400)],
+    ['progress after the result', (s) => progressRun(s, second, 5000)],
+    ['a failure after the result', (s) => breakRun(s, second, 'workerFailed')],
+    ['Cancel after the result', (s) => cancelRun(s)],
+  ];
+  for (const [name, event] of ended) assert.deepEqual(event(session), session, `${name} changes nothing: a run ends once`);
+});
+
+test('session: before any run, the events of none change nothing', () => {
+  const none = initialSession();
+  const rows = [
+    ['progress', (s) => progressRun(s, 1, 5000)],
+    ['a result', (s) => finishRun(s, 1, result, 10)],
+    ['a failure', (s) => breakRun(s, 1, 'workerFailed')],
+    ['Cancel', (s) => cancelRun(s)],
+    ['editing the fields', (s) => editFields(s, 'ab', 'a')],
+  ];
+  for (const [name, event] of rows) assert.deepEqual(event(none), none, name);
+  assert.equal(showsProgress(none, 10_000), false, 'no progress without a run');
 });
 
 test('session: a refusal, a cancel or a broken run leaves no results', () => {
   const done = finishRun(startRun(initialSession(), fields('ab', 'a'), 8, 0), 1, result, 10);
   const running = startRun(done, fields('ab', 'b'), 8, 20);
+  const refusal = ['refusal', 'text', '"😀" (U+1F600)', 2];
   const rows = [
-    ['refused', refuseRun(done, ['refusal', 'text', '"😀" (U+1F600)', 2]), 'refused'],
+    ['refused', refuseRun(done, refusal), 'refused'],
     ['cancelled', cancelRun(running), 'cancelled'],
     ['broken', breakRun(running, running.run.id, 'workerFailed'), 'broken'],
   ];
   for (const [name, session, status] of rows) {
     assert.equal(session.shown, null, name);
     assert.equal(session.run.status, status, name);
+    assert.equal(showsProgress(session, 10_000), false, `${name}: no progress shown`);
   }
+  assert.deepEqual(rows[0][1].run.refusal, refusal, 'the refusal is said as it came');
+  assert.equal(rows[2][1].run.detail, 'workerFailed', 'what broke is said');
   assert.equal(running.shown, null, 'a new run hides the results of the last one');
 });
 
@@ -123,6 +212,32 @@ test('session: results are marked once the fields differ from their input', () =
   ];
   for (const [name, text, pattern, stale] of rows) assert.equal(editFields(done, text, pattern).stale, stale, name);
   assert.equal(editFields(editFields(done, 'x', 'ab'), 'abab', 'ab').stale, false, 'edited back');
+  const fileDone = (fieldsShown) => {
+    const file = { kind: 'file', name: 'input.txt', size: 10, fields: fieldsShown, why: { key: 'whyLineEnds' } };
+    return finishRun(startRun(initialSession(), file, 10, 0), 1, result, 10);
+  };
+  const shown = { text: 'abab', pattern: 'ab' };
+  const files = [
+    ['a file the fields show, fields as they were', fileDone(shown), 'abab', 'ab', false],
+    ['a file the fields show, pattern edited', fileDone(shown), 'abab', 'a', true],
+    ['a file the fields cannot show: labelled as the file, never stale', fileDone(null), 'abab', 'a', false],
+  ];
+  for (const [name, session, text, pattern, stale] of files) assert.equal(editFields(session, text, pattern).stale, stale, name);
+});
+
+test('session: what is marked stale is only ever results shown, and new results never are', () => {
+  const edited = editFields(finishRun(startRun(initialSession(), fields('abab', 'ab'), 10, 0), 1, result, 10), 'abab', 'a');
+  assert.equal(edited.stale, true);
+  const running = startRun(edited, fields('abab', 'a'), 9, 20);
+  const rows = [
+    ['before any run', initialSession()],
+    ['a new run', running],
+    ['a refusal', refuseRun(edited, ['refusal', 'text', '"😀" (U+1F600)', 2])],
+    ['a cancel', cancelRun(running)],
+    ['a broken run', breakRun(running, running.run.id, 'workerFailed')],
+    ['the new run done', finishRun(running, running.run.id, result, 30)],
+  ];
+  for (const [name, session] of rows) assert.equal(session.stale, false, name);
 });
 
 test('session: progress shows after half a second; a file the fields cannot show has no link', () => {
@@ -134,6 +249,8 @@ test('session: progress shows after half a second; a file the fields cannot show
   const fileRun = finishRun(startRun(initialSession(), file, 9, 0), 1, result, 1);
   assert.equal(linkFor(fileRun, 'page.html', 'a', 'b'), null);
   assert.equal(linkFor(initialSession(), 'page.html', 'a b', 'б'), 'page.html?t=a%20b&p=%D0%B1');
+  const shownFile = finishRun(startRun(initialSession(), { ...file, fields: { text: 'a', pattern: 'b' } }, 9, 0), 1, result, 1);
+  assert.equal(linkFor(shownFile, 'page.html', 'a', 'b'), 'page.html?t=a&p=b', 'a file the fields show links to them');
 });
 
 test('stepper: keys, ends and matches', () => {
@@ -148,9 +265,26 @@ test('stepper: keys, ends and matches', () => {
     ['next match from 0', toNextMatch(at(0), matches).step, 2],
     ['next match from a match', toNextMatch(at(2), matches).step, 4],
     ['no match after the last', toNextMatch(at(4), matches).step, 4],
+    ['previous match from the end', toPreviousMatch(at(4), matches).step, 2],
+    ['previous match from between', toPreviousMatch(at(3), matches).step, 2],
+    ['no match before the first', toPreviousMatch(at(2), matches).step, 2],
+    ['no match before the start', toPreviousMatch(at(0), matches).step, 0],
+    ['a step past the end is the last', goTo(at(1), 9).step, 4],
+    ['a step before the start is the first', goTo(at(3), -2).step, 0],
   ];
   for (const [name, step, expected] of rows) assert.equal(step, expected, name);
   assert.equal(pressKey(at(1), 'a'), null, 'another key is not the trace’s');
+  assert.equal(pressKey({ ...at(1), playing: true }, 'ArrowRight').playing, false, 'a key stops playing');
+  assert.deepEqual(controls(at(2), Uint32Array.from([])), {
+    first: true,
+    previous: true,
+    next: true,
+    last: true,
+    play: true,
+    nextMatch: false,
+    previousMatch: false,
+  });
+  assert.equal(controls({ ...at(4), playing: true }, matches).play, true, 'playing can be paused at the end');
   assert.deepEqual(controls(at(0), matches), {
     first: false,
     previous: false,
@@ -158,6 +292,7 @@ test('stepper: keys, ends and matches', () => {
     last: true,
     play: true,
     nextMatch: true,
+    previousMatch: false,
   });
   assert.deepEqual(controls(at(4), matches), {
     first: true,
@@ -166,6 +301,7 @@ test('stepper: keys, ends and matches', () => {
     last: false,
     play: false,
     nextMatch: false,
+    previousMatch: true,
   });
 });
 
@@ -175,6 +311,10 @@ test('stepper: playing runs to the last step and stops; from the end it starts o
   stepper = tick(tick(stepper));
   assert.deepEqual([stepper.step, stepper.playing], [2, false]);
   assert.deepEqual([togglePlay(stepper).step, togglePlay(stepper).playing], [0, true]);
+  const paused = goTo(initialStepper(5), 3);
+  assert.deepEqual([togglePlay(paused).step, togglePlay(paused).playing], [3, true], 'play from a step goes on from it');
+  assert.deepEqual(tick(paused), paused, 'no step on while paused');
+  assert.deepEqual(togglePlay(togglePlay(paused)), paused, 'pause stops at the step');
 });
 
 test("report view: scrolling to a line shows that line, and the window stays within the report", () => {
@@ -219,8 +359,20 @@ test('input: a loaded file fills the fields only when they give back its bytes',
     ['LF line ends', ascii('abab\nab\n'), { why: { key: 'whyLineEnds' } }],
     ['a last line without its end', ascii('abab\r\nab'), { why: { key: 'whyNotTwoLines' } }],
     ['three lines', ascii('a\r\nb\r\nc\r\n'), { why: { key: 'whyNotTwoLines' } }],
+    ['one line', ascii('abab\r\n'), { why: { key: 'whyNotTwoLines' } }],
+    ['an empty file', ascii(''), { why: { key: 'whyNotTwoLines' } }],
+    ['an empty line ended by LF alone', ascii('\nab\r\n'), { why: { key: 'whyLineEnds' } }],
   ];
   for (const [name, bytes, expected] of rows) assert.deepEqual(fileFields(bytes), expected, name);
+});
+
+test('input: a file of every byte the fields can hold fills them, and they give back its bytes', () => {
+  const shown = [...Array(256).keys()].filter((b) => ![0, 10, 13, 26].includes(b));
+  // Each byte in T and, the other way round, in P.
+  const bytes = Uint8Array.from([...shown, 13, 10, ...shown.reverse(), 13, 10]);
+  const filled = fileFields(bytes);
+  assert.equal(filled.why, undefined, 'the fields show the file');
+  assert.deepEqual(fieldsInput(filled.text, filled.pattern).bytes, bytes, 'the run of the fields is the run of the file');
 });
 
 test('input: a UTF-8 file is recognised and converted to Windows-1251', () => {
@@ -233,16 +385,20 @@ test('input: a UTF-8 file is recognised and converted to Windows-1251', () => {
   for (const [name, bytes, expected] of rows) assert.equal(isUtf8Text(bytes), expected, name);
   assert.deepEqual([...convertUtf8(utf8('\uFEFFан\r\nа\r\n')).bytes], [0xe0, 0xed, 13, 10, 0xe0, 13, 10], 'BOM dropped');
   assert.deepEqual(convertUtf8(utf8('a😀\r\na\r\n')), { missing: '"😀" (U+1F600)' });
+  assert.deepEqual(convertUtf8(utf8('ан\uFEFF\r\nа\r\n')), { missing: '"\uFEFF" (U+FEFF)' }, 'U+FEFF after the start is a character');
 });
 
 test("input: the least report size is never more than the program's report", () => {
-  // Without matches the least size is close to the report's.
+  // Without matches the least size is close to the report's; for a pattern
+  // the program refuses it is the report, the heading alone.
   const rows = [
-    ['no match', 'abcdefghij'.repeat(300), 'xyz', true],
-    ['a match at every byte', 'a'.repeat(3000), 'a', false],
-    ['empty pattern', 'abc'.repeat(1000), '', false],
-    ['two-digit states', 'ab'.repeat(2000), 'abababababab', false],
-    ['a pattern over the limit', 'ab', 'a'.repeat(401), true],
+    ['no match', 'abcdefghij'.repeat(300), 'xyz', 'close'],
+    ['a match at every byte', 'a'.repeat(3000), 'a', null],
+    ['empty pattern', 'abc'.repeat(1000), '', null],
+    ['two-digit states', 'ab'.repeat(2000), 'abababababab', null],
+    ['the longest pattern', 'b', 'a'.repeat(400), 'close'],
+    ['a pattern over the limit', 'ab', 'a'.repeat(401), 'exact'],
+    ['a long text and a pattern over the limit', 'b'.repeat(3000), 'a'.repeat(401), 'exact'],
   ];
   for (const [name, text, pattern, close] of rows) {
     const input = ascii(`${text}\r\n${pattern}\r\n`);
@@ -251,9 +407,30 @@ test("input: the least report size is never more than the program's report", () 
     const least = leastReportSize(n, m);
     const actual = runConsole(input).output.length;
     assert.ok(least <= actual, `${name}: ${least} against ${actual}`);
-    if (close) assert.ok(least > actual * 0.8, `${name}: ${least} close to ${actual}`);
+    if (close === 'close') assert.ok(least > actual * 0.8, `${name}: ${least} close to ${actual}`);
+    if (close === 'exact') assert.equal(least, actual, name);
   }
-  assert.deepEqual(lineLengths(ascii('ab\x1acd\r\nxy\nz')), { n: 2, m: 2 }, 'Ctrl-Z ends line 1');
+  // With no text and a pattern of one letter the report is the heading, the
+  // grid of one row and the explanations, whose length changes only with
+  // the digits of the numbers they name: the least counts the rest exactly.
+  const missed = [0, 1, 9, 10, 99, 100, 400].map((m) => {
+    const input = ascii(`\r\n${'a'.repeat(m)}\r\n`);
+    return runConsole(input).output.length - leastReportSize(0, m);
+  });
+  assert.ok(Math.max(...missed) - Math.min(...missed) <= 16, `the least misses ${missed.join(', ')} bytes`);
+});
+
+test('input: the lengths of T and P as the line rules read them', () => {
+  const rows = [
+    ['CR LF ends', 'abc\r\nab\r\n', { n: 3, m: 2 }],
+    ['LF ends', 'abc\nab\n', { n: 3, m: 2 }],
+    ['Ctrl-Z ends line 1', 'ab\x1acd\r\nxy\nz', { n: 2, m: 2 }],
+    ['a last line without its end', 'abab\r\nab', { n: 4, m: 2 }],
+    ['one line', 'abab', { n: 4, m: 0 }],
+    ['nothing', '', { n: 0, m: 0 }],
+    ['a third line', 'ab\r\nb\r\nmore\r\n', { n: 2, m: 1 }],
+  ];
+  for (const [name, text, expected] of rows) assert.deepEqual(lineLengths(ascii(text)), expected, name);
 });
 
 test('input: a loaded file runs as it is, its UTF-8 offered converted, the fields filled when they can be', () => {
@@ -295,6 +472,7 @@ test('input: a loaded file runs as it is, its UTF-8 offered converted, the field
   for (const row of rows) {
     assert.deepEqual(row.run.bytes, row.bytes, `${row.name}: bytes`);
     assert.deepEqual(row.run.source.fields, row.fields, `${row.name}: fields`);
+    assert.equal(row.run.source.kind, 'file', `${row.name}: a file's run`);
     assert.deepEqual([row.run.notice, row.run.offer], [row.notice, row.offer], `${row.name}: notice`);
     assert.equal(row.run.source.size, row.bytes.length, `${row.name}: size`);
   }
@@ -308,6 +486,7 @@ test('input: a failed run explained from the length of P and the report', () => 
     ['a pattern over 400 bytes', `ab\r\n${'a'.repeat(401)}\r\n`, ['explainLongPattern', 401, 400]],
     ['a byte 0 in T', 'ab\0c\r\nb\r\n', ['explainZero', 'text', 3]],
     ['a byte 0 in P', 'abc\r\na\0\r\n', ['explainZero', 'pattern', 2]],
+    ['a byte 0 in T with the longest pattern', `ab\0\r\n${'a'.repeat(400)}\r\n`, ['explainZero', 'text', 3]],
     ['a complete run', 'ab\r\nb\r\n', null],
   ];
   for (const [name, text, expected] of rows) {
@@ -315,4 +494,6 @@ test('input: a failed run explained from the length of P and the report', () => 
     const run = runConsole(input);
     assert.deepEqual(failureExplanation(run.exitCode, readReport(run.output), lineLengths(input).m), expected, name);
   }
+  // A failure the report does not place (output.txt could not be written, say).
+  assert.deepEqual(failureExplanation(1, readReport(new Uint8Array(0)), 1), ['explainFailure'], 'any other failure');
 });

@@ -4,17 +4,54 @@
 // build the tests compare with:
 //   FSM_LINUX_PROGRAM=$PWD/build/fsm-explain \
 //     tests/web/node_modules/.bin/stryker run tests/web/stryker.config.mjs
-// or as the CTest test web_mutation_test (tests/web/mutation_test.mjs), which
-// also fails on a surviving mutant that is not listed below as equivalent.
+// (every module against every suite, the texts of messages.js mutated
+// too), or as the CTest test web_mutation_test (tests/web/mutation_test.mjs),
+// which runs each of the groups below with its own suites and also fails on
+// a surviving mutant that is not listed below as equivalent.
 import os from 'node:os';
 
-export default {
-  mutate: ['web/encoding.js', 'web/report.js', 'web/diagram.js'],
-  testRunner: 'command',
-  commandRunner: {
-    command:
-      'node --test --test-reporter=dot tests/web/modules_test.mjs tests/web/faults_test.mjs tests/web/state_test.mjs tests/web/diagram_layout_test.mjs tests/web/diagram_faults_test.mjs tests/web/report_faults_test.mjs',
+// The modules with the node suites that import them, directly or through
+// another module: only those suites can catch a mutant of the modules, so
+// each group runs its own (the state modules' suite is a fifth of a second,
+// the diagram's layout test about two).
+export const groups = [
+  {
+    mutate: ['web/encoding.js', 'web/report.js', 'web/diagram.js'],
+    tests: [
+      'tests/web/modules_test.mjs',
+      'tests/web/faults_test.mjs',
+      'tests/web/state_test.mjs',
+      'tests/web/diagram_layout_test.mjs',
+      'tests/web/diagram_faults_test.mjs',
+      'tests/web/report_faults_test.mjs',
+    ],
   },
+  {
+    mutate: ['web/stepper.js', 'web/session.js', 'web/input.js'],
+    tests: ['tests/web/state_test.mjs'],
+  },
+  // The page's words are texts in two tables, one per language: a text
+  // changed is a text the page says differently, which only a test that
+  // copies the table would catch. Its code (numbers, plural forms, sizes,
+  // which words a value picks) is mutated as any module's.
+  {
+    mutate: ['web/messages.js'],
+    tests: ['tests/web/state_test.mjs'],
+    excludedMutations: ['StringLiteral'],
+  },
+];
+
+const testCommand = (tests) => `node --test --test-reporter=dot ${tests.join(' ')}`;
+
+// The configuration of one group's run.
+export function groupConfig(config, { mutate, tests, excludedMutations = [] }) {
+  return { ...config, mutate, commandRunner: { command: testCommand(tests) }, mutator: { excludedMutations } };
+}
+
+export default {
+  mutate: groups.flatMap((group) => group.mutate),
+  testRunner: 'command',
+  commandRunner: { command: testCommand([...new Set(groups.flatMap((group) => group.tests))]) },
   // The sandbox holds the modules, their tests and the examples the tests read.
   ignorePatterns: [
     '/*',
@@ -201,15 +238,6 @@ export const equivalentMutants = [
   },
   {
     file: 'web/report.js',
-    line: 'return at < report.matches.length && report.matches[at] === k;',
-    mutants: [
-      ['at < report.matches.length', 'true'],
-      ['at < report.matches.length', 'at <= report.matches.length'],
-    ],
-    reason: 'past the last match the array reads undefined, which is no step, so k is no match either way',
-  },
-  {
-    file: 'web/report.js',
     line: 'if (report.lines.count === 0) return null;',
     mutants: [['report.lines.count === 0', 'false']],
     reason: 'an empty report\'s first line reads as no bytes, which is no heading, and no place is named either way',
@@ -222,5 +250,27 @@ export const equivalentMutants = [
       ['-1', '+1'],
     ],
     reason: 'the report has T whenever it has m, since both are read from the heading together, so T is never absent here',
+  },
+  {
+    file: 'web/session.js',
+    line: 'return { ...session, next: session.next + 1, run, shown: null, stale: false };',
+    mutants: [['session.next + 1', 'session.next - 1']],
+    reason:
+      "runs counted down (1, 0, -1, ...) still each have an id of their own; the one they share with the refusal's 0 is never running, so no run's event is taken for it",
+  },
+  {
+    file: 'web/input.js',
+    line: 'if (!bytes.some((b) => b >= 0x80)) return false;',
+    mutants: [['b >= 0x80', 'b > 0x80']],
+    reason: 'in valid UTF-8 a byte 0x80 continues a character whose first byte is above 0x80, so a file with one has another',
+  },
+  {
+    file: 'web/input.js',
+    line: 'for (let i = 0; i < bytes.length && line < 2; i += 1) {',
+    mutants: [
+      ['line < 2', 'true'],
+      ['line < 2', 'line <= 2'],
+    ],
+    reason: "the bytes after line 2 are counted into a third length that is never read: the loop only stops later",
   },
 ];
