@@ -4,7 +4,7 @@
 // is UTF-8 rather than Windows-1251, is said to be so, and whether it would
 // be identical once its line ends or its encoding were the program's.
 
-import { encodeText } from './encoding.js';
+import { decodeText, encodeText } from './encoding.js';
 import { say } from './messages.js';
 
 const CR = 0x0d;
@@ -131,7 +131,7 @@ export function byteName(byte) {
   const code = `0x${byte.toString(16).toUpperCase().padStart(2, '0')}`;
   if (byte in names) return `${code} (${names[byte]})`;
   if (byte < 0x20 || byte === 0x7f) return code;
-  return `${code} '${new TextDecoder('windows-1251').decode(Uint8Array.of(byte))}'`;
+  return `${code} '${decodeText(Uint8Array.of(byte))}'`;
 }
 
 // The sentences that say a comparison's result, in a language ('ru' or 'en').

@@ -8,6 +8,7 @@ import { LongestPattern, decodeText } from './encoding.js';
 import { continueLineIndex, gridRowByte, isMatch, lineBytes, readReport, readTraceLine, startLineIndex, stepOfLine } from './report.js';
 import { LargeAutomaton, byteLabel, drawDiagram } from './diagram.js';
 import { runInWorker } from './run.js';
+import { practiceModeOf } from './practice.js';
 import { chooseLanguage, say } from './messages.js';
 import {
   breakRun,
@@ -189,9 +190,7 @@ async function copyLink() {
     showTexts();
     return;
   }
-  $('link').value = link;
-  $('link').hidden = false;
-  $('link').select();
+  showLink(link);
   try {
     await navigator.clipboard.writeText(link);
     texts.link = ['linkCopied'];
@@ -846,7 +845,7 @@ if (params.has('t') || params.has('p')) {
     if (shown === null) return;
     const step = Number(params.get('step'));
     if (Number.isInteger(step) && step > 0) moveTo(goTo(shown.stepper, step));
-    const practice = params.get('practice');
-    if (practice === 'cells' || practice === 'steps') beginPractice(practice);
+    const practice = practiceModeOf(params);
+    if (practice !== null) beginPractice(practice);
   });
 }

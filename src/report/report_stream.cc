@@ -35,7 +35,6 @@ ReportStream Report;
 
 // Built fresh at each opening.
 struct ReportBuffer {
-  unsigned char* bytes = nullptr;  // the buffer, the writer's FillingBuffer
   std::size_t capacity = 0;        // bytes gathered before they go to the system
   std::size_t used = 0;            // bytes of report waiting in bytes
   std::int64_t handed = 0;         // bytes handed over before them, written or dropped
@@ -43,6 +42,9 @@ struct ReportBuffer {
 };
 
 namespace {
+
+// The buffer the report is gathered in: the writer's.
+unsigned char* Bytes(const ReportBuffer& b) { return FillingBuffer(b.writer); }
 
 // Takes a write's outcome: the first refusal is the stream's error for good.
 void Learn(ReportStream& s, const Refusal& refusal) {
@@ -68,7 +70,7 @@ void HandOverWholeBuffers(ReportStream& s, const void* site) {
   const std::size_t whole = b.used - b.used % b.capacity;
   const std::size_t rest = b.used - whole;
   HandOverBuffer(s, whole, site);
-  std::memmove(b.bytes, b.bytes + whole, rest);
+  std::memmove(Bytes(b), Bytes(b) + whole, rest);
   b.used = rest;
 }
 
@@ -88,7 +90,7 @@ void WriteStraight(ReportStream& s, const unsigned char* from, std::size_t n, co
 [[gnu::noinline]] void PutAcross(ReportStream& s, const unsigned char* from, std::size_t n, const void* site) {
   ReportBuffer& b = *s.buffer;
   const std::size_t free = b.capacity - b.used;
-  std::memcpy(b.bytes + b.used, from, free);
+  std::memcpy(Bytes(b) + b.used, from, free);
   b.used = b.capacity;
   from += free;
   n -= free;
@@ -99,7 +101,7 @@ void WriteStraight(ReportStream& s, const unsigned char* from, std::size_t n, co
     from += whole;
     n -= whole;
   }
-  std::memcpy(b.bytes, from, n);
+  std::memcpy(Bytes(b), from, n);
   b.used = n;
 }
 
@@ -112,7 +114,7 @@ void WriteStraight(ReportStream& s, const unsigned char* from, std::size_t n, co
     PutAcross(s, from, n, site);
     return;
   }
-  std::memcpy(b.bytes + b.used, from, n);
+  std::memcpy(Bytes(b) + b.used, from, n);
   b.used += n;
 }
 
@@ -135,8 +137,7 @@ void OpenReport(ReportStream& s, ReportFile file, std::size_t capacity) {
   void* storage = std::malloc(sizeof(ReportBuffer));
   if (storage == nullptr) RaiseOutOfMemory();
   auto* b = new (storage) ReportBuffer{.capacity = capacity, .writer = NewWriter(file, capacity, LargestReservation)};
-  b->bytes = FillingBuffer(b->writer);
-  if (b->bytes == nullptr) {
+  if (Bytes(*b) == nullptr) {
     std::destroy_at(b);
     std::free(storage);
     RaiseOutOfMemory();
@@ -175,12 +176,12 @@ ReportRoom ReserveReport(ReportStream& s, std::size_t n) {
   CheckRange(static_cast<std::int64_t>(n), 0, LargestReservation);
   ReportBuffer& b = *s.buffer;
   const std::size_t end = b.capacity > b.used + n ? b.capacity : b.used + n;
-  return ReportRoom{b.bytes + b.used, b.bytes + end};
+  return ReportRoom{Bytes(b) + b.used, Bytes(b) + end};
 }
 
 void CommitReport(ReportStream& s, const unsigned char* end) {
   ReportBuffer& b = *s.buffer;
-  const std::int64_t used = end - b.bytes;
+  const std::int64_t used = end - Bytes(b);
   CheckRange(used, static_cast<std::int64_t>(b.used), static_cast<std::int64_t>(b.capacity + LargestReservation));
   b.used = static_cast<std::size_t>(used);
   if (b.used >= b.capacity) HandOverWholeBuffers(s, __builtin_return_address(0));
@@ -236,7 +237,7 @@ std::size_t ReportUsed(const ReportStream& s) { return s.buffer->used; }
 
 std::size_t ReportTurnBytes(const ReportStream& s) { return TurnBytes(s.buffer->writer); }
 
-const unsigned char* ReportHead(const ReportStream& s) { return s.buffer->bytes; }
+const unsigned char* ReportHead(const ReportStream& s) { return Bytes(*s.buffer); }
 
 unsigned char* TurnBuffer(const ReportStream& s, std::size_t thread) { return TurnBuffer(s.buffer->writer, thread); }
 

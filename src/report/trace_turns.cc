@@ -54,8 +54,9 @@ struct TraceTurns {
   const MatchTail* tail;
   const LineLengths* lengths;
   std::int64_t last;  // the last line the turns may take: before a byte 0, and in T
-  std::int64_t capacity;
+  std::int64_t turn_bytes;    // each buffer's
   const unsigned char* head;  // the report before the trace in the first buffer
+  const void* site;           // a refused write's code offset
 
   std::mutex lock{};
   std::uint64_t claimed = 0;  // buffers claimed so far
@@ -108,7 +109,7 @@ bool ClaimBuffer(TraceTurns& r, Claim& claim) {
   std::lock_guard<std::mutex> held(r.lock);
   if (r.done || ReportTurnRefused(Report) || ReportTurnsCrowded(Report)) return false;
   LineAt end = r.next;
-  if (!WalkTo(r, end, static_cast<std::int64_t>(r.claimed + 1) * r.capacity)) {
+  if (!WalkTo(r, end, static_cast<std::int64_t>(r.claimed + 1) * r.turn_bytes)) {
     r.done = true;
     return false;
   }
@@ -117,24 +118,31 @@ bool ClaimBuffer(TraceTurns& r, Claim& claim) {
   return true;
 }
 
+// Stores at out line `at` from its byte skip on, the rest of it; returns the
+// end, and in *cell the line's cell, the state after it.
+unsigned char* PutLineFrom(const TraceTurns& r, unsigned char* out, const LineAt& at, std::int64_t skip,
+                          std::int32_t* cell) {
+  unsigned char line[LongestTraceLine];
+  const unsigned char c = r.text->bytes[at.i - 1];
+  *cell = r.f->cell[at.q][c - 1];
+  const unsigned char* end =
+      StoreLine(line, CounterAt(static_cast<std::int32_t>(at.i)), c, at.q, *cell, at.i, r.m, *r.tail);
+  const auto length = static_cast<std::size_t>(end - line - skip);
+  std::memcpy(out, line + skip, length);
+  return out + length;
+}
+
 // Fills buffer claim.k at buf: the end of the line it starts in, then whole
 // lines up to the one it ends in, which spills past it. The first buffer
 // holds the report before the trace already.
 void FillBuffer(const TraceTurns& r, unsigned char* buf, const Claim& claim) {
   const ByteString& T = *r.text;
-  const std::int64_t begin = static_cast<std::int64_t>(claim.k) * r.capacity;
+  const std::int64_t begin = static_cast<std::int64_t>(claim.k) * r.turn_bytes;
   unsigned char* out = buf;
   std::int64_t i = claim.first.i;
   std::int32_t q = claim.first.q;
   if (claim.first.start < begin) {
-    unsigned char line[LongestTraceLine];
-    const unsigned char c = T.bytes[i - 1];
-    const std::int32_t v = r.f->cell[q][c - 1];
-    const unsigned char* end = StoreLine(line, CounterAt(static_cast<std::int32_t>(i)), c, q, v, i, r.m, *r.tail);
-    const std::int64_t skip = begin - claim.first.start;
-    std::memcpy(out, line + skip, static_cast<std::size_t>(end - line - skip));
-    out += end - line - skip;
-    q = v;
+    out = PutLineFrom(r, out, claim.first, begin - claim.first.start, &q);
     ++i;
   } else {
     // The first buffer starts with the report so far, which the stream holds.
@@ -151,54 +159,50 @@ void FillBuffer(const TraceTurns& r, unsigned char* buf, const Claim& claim) {
 }
 
 // One thread's part: fills and writes each buffer it claims.
-void FillInTurns(TraceTurns& r, std::size_t thread, const void* site) {
+void FillInTurns(TraceTurns& r, std::size_t thread) {
   unsigned char* buf = TurnBuffer(Report, thread);
   Claim claim{};
   while (ClaimBuffer(r, claim)) {
     FillBuffer(r, buf, claim);
-    if (!WriteReportInTurn(Report, claim.k, buf, site)) return;
+    if (!WriteReportInTurn(Report, claim.k, buf, r.site)) return;
   }
 }
 
 struct TurnThread {
   TraceTurns* turns;
   std::size_t thread;
-  const void* site;
 };
 
 void RunTurnThread(void* context) {
   const auto& t = *static_cast<const TurnThread*>(context);
-  FillInTurns(*t.turns, t.thread, t.site);
+  FillInTurns(*t.turns, t.thread);
 }
 
 // The turns themselves, once the walk is set up; see ScanInTurns.
-Resume TakeTurns(TraceTurns& r, std::size_t threads, const void* site) {
-  const ByteString& T = *r.text;
+Resume TakeTurns(TraceTurns& r, std::size_t threads) {
   if (!BeginReportTurns(Report, threads)) return Resume{1, 0};
   TurnThread helpers[MostTurnThreads];
   platform::Thread* started[MostTurnThreads] = {};
   bool any = false;
   for (std::size_t t = 1; t < threads; ++t) {
-    helpers[t] = TurnThread{&r, t, site};
+    helpers[t] = TurnThread{&r, t};
     started[t] = platform::StartThread(RunTurnThread, &helpers[t]);
     any = any || started[t] != nullptr;
   }
   // Alone, this thread writes the usual way.
-  if (any) FillInTurns(r, 0, site);
+  if (any) FillInTurns(r, 0);
   for (platform::Thread* thread : started) {
     if (thread != nullptr) platform::JoinThread(thread);
   }
   EndReportTurns(Report, r.claimed);
   if (r.claimed == 0) return Resume{1, 0};
   const LineAt& at = r.next;
-  const std::int64_t skip = static_cast<std::int64_t>(r.claimed) * r.capacity - at.start;
+  const std::int64_t skip = static_cast<std::int64_t>(r.claimed) * r.turn_bytes - at.start;
   if (Report.error != 0 || skip == 0) return Resume{static_cast<std::int32_t>(at.i), at.q};
-  unsigned char line[LongestTraceLine];
-  const unsigned char c = T.bytes[at.i - 1];
-  const std::int32_t v = r.f->cell[at.q][c - 1];
-  const unsigned char* line_end =
-      StoreLine(line, CounterAt(static_cast<std::int32_t>(at.i)), c, at.q, v, at.i, r.m, *r.tail);
-  WriteBytes(Report, line + skip, static_cast<std::size_t>(line_end - line - skip));
+  unsigned char rest[LongestTraceLine];
+  std::int32_t v = 0;
+  const unsigned char* rest_end = PutLineFrom(r, rest, at, skip, &v);
+  WriteBytes(Report, rest, static_cast<std::size_t>(rest_end - rest));
   return Resume{static_cast<std::int32_t>(at.i + 1), v};
 }
 
@@ -219,10 +223,11 @@ Resume TakeTurns(TraceTurns& r, std::size_t threads, const void* site) {
                  .tail = &tail,
                  .lengths = lengths,
                  .last = zero != nullptr ? static_cast<const unsigned char*>(zero) - T.bytes : T.length,
-                 .capacity = static_cast<std::int64_t>(ReportTurnBytes(Report)),
-                 .head = ReportHead(Report)};
+                 .turn_bytes = static_cast<std::int64_t>(ReportTurnBytes(Report)),
+                 .head = ReportHead(Report),
+                 .site = site};
     r.next = LineAt{1, 0, static_cast<std::int64_t>(ReportUsed(Report))};
-    from = TakeTurns(r, threads, site);
+    from = TakeTurns(r, threads);
   }
   std::free(lengths);
   return from;
