@@ -63,3 +63,14 @@ else()
 endif()
 include(CPack)
 
+# The release files, all in build/release with their SHA256SUMS: this
+# build's packages, the page and the Windows .zip (cmake/release.cmake;
+# cmake --workflow --preset release).
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
+  add_custom_target(release
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DBUILD=${PROJECT_BINARY_DIR}
+            -DCPACK=${CMAKE_CPACK_COMMAND} -DOUT=${PROJECT_BINARY_DIR}/release
+            -P ${PROJECT_SOURCE_DIR}/cmake/release.cmake
+    USES_TERMINAL VERBATIM)
+  add_dependencies(release fsm-explain)
+endif()
