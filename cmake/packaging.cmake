@@ -1,12 +1,13 @@
 # What `cmake --install` puts where, and the packages `cpack` makes from it.
 #
-# Linux: bin/fsm-explain, share/man/man1/fsm-explain.1 (doc/CMakeLists.txt),
-# share/doc/fsm-explain/ with the README, the licence, the documents and the
-# picture the README links to (in doc/, as in the source tree, so that its
-# links work) and the examples, each an input.txt with the
-# expected-output.txt that a run on it writes; packaged as a .deb (for /usr)
-# and a .tar.gz. Windows: one folder that holds fsm-explain.exe beside the
-# same documents, packaged as a .zip.
+# Linux: bin/fsm-explain, the manual pages share/man/man1/fsm-explain.1 and
+# share/man/ru/man1/fsm-explain.1 (doc/CMakeLists.txt), share/doc/fsm-explain/
+# with the READMEs, the licence, the documents and pictures they link to (in
+# doc/, as in the source tree, so that their links work) and the examples,
+# each an input.txt with the expected-output.txt that a run on it writes;
+# packaged as a .deb (for /usr) and a .tar.gz. Windows: one folder that holds
+# fsm-explain.exe beside the same documents, and the page when FSM_PAGE
+# names it, packaged as a .zip.
 if(WIN32)
   set(fsm_program_dir .)
   set(fsm_documents_dir .)
@@ -15,10 +16,19 @@ else()
   set(fsm_documents_dir ${CMAKE_INSTALL_DOCDIR})
 endif()
 install(TARGETS fsm-explain RUNTIME DESTINATION ${fsm_program_dir})
-install(FILES README.md LICENSE DESTINATION ${fsm_documents_dir})
-install(FILES doc/failures.md doc/HACKING.md doc/ababaca.png DESTINATION ${fsm_documents_dir}/doc)
+install(FILES README.md README.ru.md LICENSE DESTINATION ${fsm_documents_dir})
+install(FILES doc/failures.md doc/HACKING.md doc/ababaca.png doc/derivation.png doc/export-tikz.png
+        DESTINATION ${fsm_documents_dir}/doc)
 install(DIRECTORY examples DESTINATION ${fsm_documents_dir}
         FILES_MATCHING PATTERN input.txt PATTERN expected-output.txt)
+if(WIN32)
+  # The page beside the program, for those who would rather not use the
+  # console: the release files build it first and name it here.
+  set(FSM_PAGE "" CACHE FILEPATH "The page's index.html to put beside fsm-explain.exe")
+  if(FSM_PAGE)
+    install(FILES ${FSM_PAGE} DESTINATION .)
+  endif()
+endif()
 
 set(CPACK_PACKAGE_CONTACT "fsm-explain maintainers <maintainers@users.noreply.c-seed-19d3f2f1.example>")
 set(CPACK_PACKAGE_VENDOR "fsm-explain maintainers")
@@ -52,3 +62,15 @@ else()
   set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian_documents.cmake)
 endif()
 include(CPack)
+
+# The release files, all in build/release with their SHA256SUMS: this
+# build's packages, the page and the Windows .zip (cmake/release.cmake;
+# cmake --workflow --preset release).
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
+  add_custom_target(release
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DBUILD=${PROJECT_BINARY_DIR}
+            -DCPACK=${CMAKE_CPACK_COMMAND} -DOUT=${PROJECT_BINARY_DIR}/release
+            -P ${PROJECT_SOURCE_DIR}/cmake/release.cmake
+    USES_TERMINAL VERBATIM)
+  add_dependencies(release fsm-explain)
+endif()

@@ -188,7 +188,6 @@ test('stepping to trace line k lights its state, its arrow, its byte and its lin
     const match = /с позиции (\d+)\.$/.exec(trace[k - 1]);
     assert.equal(shown.accepting, match !== null, `step ${k}: the accepting state lit`);
     if (match !== null) assert.match(shown.step, new RegExp(`с позиции ${match[1]}\\.$`), `step ${k}`);
-    if (k === 9) await page.screenshot({ path: path.join(webBuild, 'ababaca.png'), fullPage: true });
   }
   await page.keyboard.press('ArrowLeft');
   assert.equal((await lit()).line, trace[text.length - 2], 'a step back');
