@@ -103,7 +103,11 @@ std::int64_t FaultyWrite(platform::FileHandle file, const void* bytes, std::size
   return static_cast<std::int64_t>(take);
 }
 
-constexpr FileCalls FaultyCalls = {FaultyWrite, platform::Preallocate, platform::TrimPreallocation};
+// Blocks larger than any write: every refusal stands at once, so that no
+// call follows the faulty one.
+std::int64_t HugeBlock(platform::FileHandle) { return std::int64_t{1} << 40; }
+
+constexpr FileCalls FaultyCalls = {FaultyWrite, platform::Preallocate, platform::TrimPreallocation, HugeBlock};
 
 struct RunOutcome {
   bool failed = false;
@@ -117,7 +121,7 @@ RunOutcome RunThroughSeam(const SeamState& plan) {
   ResetRun();
   Seam = plan;
   Report.calls = &FaultyCalls;
-  Report.writer_thread = plan.writer_thread ? WriterThread::WhereOneCanBeHad : WriterThread::Never;
+  Report.threads = plan.writer_thread ? MostTurnThreads : CallingThreadAlone;
   RunOutcome outcome;
   try {
     Run();
@@ -370,7 +374,7 @@ TEST(FaultInjection, RefusedWriteBeforeAByteZeroInTCounts) {
   Seam.fault_at = k;
   Seam.error = ENOSPC;
   Report.calls = &FaultyCalls;
-  Report.writer_thread = WriterThread::WhereOneCanBeHad;
+  Report.threads = MostTurnThreads;
   try {
     Run();
   } catch (const RunFailure& failure) {

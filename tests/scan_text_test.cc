@@ -197,9 +197,9 @@ TEST_F(ScanTextTest, TurnsWriteWhatOneThreadWrites) {
     std::string failure;
     std::size_t writers = 0;
   };
-  const auto trace = [](const TurnCase& c, std::size_t capacity, bool turns) {
+  const auto trace = [](const TurnCase& c, std::size_t capacity, std::size_t threads) {
     Build(c.pattern);
-    ReportCapture capture(capacity, turns);
+    ReportCapture capture(capacity, threads);
     Outcome outcome;
     try {
       ScanText(Bytes(c.text), Transitions, static_cast<std::int32_t>(c.pattern.size()));
@@ -214,8 +214,8 @@ TEST_F(ScanTextTest, TurnsWriteWhatOneThreadWrites) {
   for (const TurnCase& c : TurnCases()) {
     for (const std::size_t capacity : {13, 200, 4096, 65536}) {
       SCOPED_TRACE(::testing::Message() << c.name << ", buffers of " << capacity);
-      const Outcome alone = trace(c, capacity, false);
-      const Outcome turns = trace(c, capacity, true);
+      const Outcome alone = trace(c, capacity, CallingThreadAlone);
+      const Outcome turns = trace(c, capacity, MostTurnThreads);
       EXPECT_EQ(turns.failure, alone.failure);
       EXPECT_EQ(turns.written.size(), alone.written.size());
       EXPECT_TRUE(turns.written == alone.written) << "the bytes differ";

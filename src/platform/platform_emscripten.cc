@@ -55,4 +55,6 @@ bool HeldInMemory(FileHandle) { return true; }
 
 int UsableProcessors() { return 1; }
 
+int ProcessorQuota() { return 0; }
+
 }  // namespace platform
