@@ -20,6 +20,7 @@
 #include "automaton/automaton.h"
 #include "driver/driver.h"
 #include "report/report.h"
+#include "report/trace_line.h"
 #include "support/program.h"
 #include "support/reference.h"
 
@@ -40,6 +41,7 @@ struct SeamState {
   int fault_at = 0;                // the write, 1-based, that the fault hits
   std::size_t fault_at_byte = SIZE_MAX;  // or the write that would take this byte of the report
   int error = 0;                   // the error code of a refused write
+  std::size_t room = SIZE_MAX;     // a write that would pass this many bytes in all is refused whole, for room
   std::size_t most_per_write = 0;  // a write takes at most this many bytes; 0 for all
   bool slow_refusal = false;       // a refused write takes a while before it fails
   bool writer_thread = true;       // a long trace may take turns on threads of the report's own
@@ -47,6 +49,7 @@ struct SeamState {
   bool failed = false;
   int calls_after_failure = 0;
   std::size_t accepted = 0;  // bytes passed on to output.txt
+  std::vector<std::size_t> starts;  // where each write that took bytes started
 };
 
 SeamState Seam;
@@ -74,6 +77,10 @@ std::int64_t FaultyWrite(platform::FileHandle file, const void* bytes, std::size
   }
   std::size_t take = n;
   if (Seam.most_per_write != 0 && take > Seam.most_per_write) take = Seam.most_per_write;
+  if (Seam.accepted + take > Seam.room) {
+    *error = ENOSPC;
+    return -1;
+  }
   const bool holds_byte = Seam.accepted <= Seam.fault_at_byte && Seam.fault_at_byte - Seam.accepted < n;
   if (Seam.calls == Seam.fault_at || holds_byte) {
     switch (Seam.fault) {
@@ -99,6 +106,7 @@ std::int64_t FaultyWrite(platform::FileHandle file, const void* bytes, std::size
         return -1;
     }
   }
+  Seam.starts.push_back(Seam.accepted);
   PassOn(file, bytes, take);
   return static_cast<std::int64_t>(take);
 }
@@ -108,6 +116,8 @@ std::int64_t FaultyWrite(platform::FileHandle file, const void* bytes, std::size
 std::int64_t HugeBlock(platform::FileHandle) { return std::int64_t{1} << 40; }
 
 constexpr FileCalls FaultyCalls = {FaultyWrite, platform::Preallocate, platform::TrimPreallocation, HugeBlock};
+// The file system's own blocks, for refusals for room that are tried again.
+constexpr FileCalls RoomCalls = {FaultyWrite, platform::Preallocate, platform::TrimPreallocation, platform::BlockSize};
 
 struct RunOutcome {
   bool failed = false;
@@ -120,7 +130,7 @@ struct RunOutcome {
 RunOutcome RunThroughSeam(const SeamState& plan) {
   ResetRun();
   Seam = plan;
-  Report.calls = &FaultyCalls;
+  Report.calls = plan.room != SIZE_MAX ? &RoomCalls : &FaultyCalls;
   Report.threads = plan.writer_thread ? MostTurnThreads : CallingThreadAlone;
   RunOutcome outcome;
   try {
@@ -167,8 +177,8 @@ std::vector<Sample> Samples() {
       // The whole report fits the buffer: the only write is the final flush.
       {"small report", "abcabcababcab", "abcab", 0, 0},
       // The trace runs over many buffers, most of them written while the
-      // run goes on; a grid of three row pairs.
-      {"long trace", Repeat("abcabxabcabcababcabz", 4000), "abcab", 0, 0},
+      // run goes on, in a dozen chunks; a grid of three row pairs.
+      {"long trace", Repeat("abcabxabcabcababcabz", 8000), "abcab", 0, 0},
       // The same with short writes all through, so that faults fall on many more points.
       {"long trace, short writes", Repeat("abcabxabcabcababcabz", 2000), "abcab", 40000, 0},
       // The grid alone is larger than the buffer: faults inside the table.
@@ -294,52 +304,57 @@ TEST(FaultInjection, FinalFlushFailureKeepsWhatWasTaken) {
   EXPECT_EQ(part.output, good.substr(0, good.size() / 2));
 }
 
-// A refused write and a byte 0 in T after it. The byte 0 is formatted while
-// the write of an earlier buffer is still failing, or after it failed; the
-// refused write is then the failure reported, exactly as for the same text
-// without the byte 0 (class, message and code offset), and output.txt holds
-// what was accepted before it. The write of the byte 0's own buffer is made
-// by the failure path, after the range failure, which then stays.
+// A refused write and a byte 0 in T after it, a dozen chunks into the
+// trace. The refused write is the failure reported, exactly as for the same
+// text without the byte 0 (class, message and code offset), and output.txt
+// holds what was accepted before it. The write of the byte 0's line is the
+// failure path's flush, made after the range failure, which then stays.
 TEST(FaultInjection, RefusedWriteBeforeAByteZeroInTCounts) {
   const std::string P = "abcab";
-  const std::string clean_text = Repeat("abcabxabcabcababcabz", 4000);
+  const std::string clean_text = Repeat("abcabxabcabcababcabz", 10000);
   std::string text = clean_text;
-  const std::size_t zero_at = 70000;  // 0-based; its line lies many buffers into the report
+  const std::size_t zero_at = 170000;  // 0-based; its line lies many chunks into the report
   text[zero_at] = '\0';
   const ReferenceRun expected = ReferenceOutput(text, P);
   ASSERT_EQ(expected.failure_class, "ERangeError");
-  const std::size_t zero_line = expected.output.rfind("T[" + std::to_string(zero_at + 1) + "] = '");
-  ASSERT_NE(zero_line, std::string::npos);
-  const std::size_t zero_buffer_start = zero_line / ReportCapacity * ReportCapacity;
-  ASSERT_GE(zero_buffer_start, 8 * ReportCapacity);
+  const std::string input = text + "\r\n" + P + "\r\n";
 
-  // Each row refuses the write that would take a byte of the report: however
-  // the writes are cut, the one that holds the byte 0's buffer is the
-  // failure path's flush, made after the range failure.
+  // The writes of the run when nothing is refused: the last is the failure
+  // path's flush, the two before it the chunks before the byte 0's line.
+  std::vector<std::size_t> starts;
+  {
+    InputDirectory where(input);
+    const RunOutcome run = RunThroughSeam(SeamState{});
+    ASSERT_TRUE(run.failed);
+    EXPECT_STREQ(run.failure.class_name, "ERangeError");
+    EXPECT_TRUE(run.output == expected.output);
+    starts = Seam.starts;
+  }
+  ASSERT_GE(starts.size(), 12u);
+  const std::size_t last = starts.size() - 1;
+
+  // Each row refuses the write that would take a byte of the report.
   struct Row {
     const char* name;
-    std::size_t refused;  // the byte whose write is refused; SIZE_MAX for none
+    std::size_t refused;  // the byte whose write is refused
     bool slow;
     const char* class_name;
   };
   const Row rows[] = {
-      {"nothing refused", SIZE_MAX, false, "ERangeError"},
-      {"a write two buffers before the byte 0's refused", zero_buffer_start - ReportCapacity - 1, false, "EInOutError"},
-      {"a write of the buffer before the byte 0's refused, slowly", zero_buffer_start - 1, true, "EInOutError"},
-      {"the byte 0's own buffer refused, by the failure path's flush", zero_line, false, "ERangeError"},
+      {"the write two before the byte 0's line refused", starts[last - 2], false, "EInOutError"},
+      {"the write just before the byte 0's line refused, slowly", starts[last - 1], true, "EInOutError"},
+      {"the byte 0's line refused, by the failure path's flush", starts[last], false, "ERangeError"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     SeamState plan;
-    if (row.refused != SIZE_MAX) {
-      plan.fault = Fault::Refused;
-      plan.fault_at_byte = row.refused;
-      plan.error = ENOSPC;
-      plan.slow_refusal = row.slow;
-    }
+    plan.fault = Fault::Refused;
+    plan.fault_at_byte = row.refused;
+    plan.error = ENOSPC;
+    plan.slow_refusal = row.slow;
     RunOutcome run;
     {
-      InputDirectory where(text + "\r\n" + P + "\r\n");
+      InputDirectory where(input);
       run = RunThroughSeam(plan);
     }
     ASSERT_TRUE(run.failed);
@@ -347,12 +362,7 @@ TEST(FaultInjection, RefusedWriteBeforeAByteZeroInTCounts) {
     EXPECT_EQ(Seam.calls_after_failure, 0) << "a write after the failure";
     ASSERT_EQ(run.output.size(), Seam.accepted);
     EXPECT_TRUE(expected.output.compare(0, run.output.size(), run.output) == 0) << "output.txt is no prefix";
-    if (row.refused == SIZE_MAX) {
-      EXPECT_EQ(run.output, expected.output);
-    } else {
-      EXPECT_LE(run.output.size(), row.refused) << "the refused write's bytes are in output.txt";
-      EXPECT_EQ(run.output.size() % ReportCapacity, 0u) << "a write before the refused one was no whole buffer";
-    }
+    EXPECT_EQ(run.output.size(), row.refused) << "output.txt does not end where the refused write starts";
     if (std::string_view(row.class_name) == "EInOutError") {
       InputDirectory where(clean_text + "\r\n" + P + "\r\n");
       const RunOutcome without_zero = RunThroughSeam(plan);
@@ -360,6 +370,53 @@ TEST(FaultInjection, RefusedWriteBeforeAByteZeroInTCounts) {
       EXPECT_STREQ(run.failure.message, "I/O error 28");
       EXPECT_STREQ(run.failure.message, without_zero.failure.message);
       EXPECT_EQ(run.failure.offset, without_zero.failure.offset);
+    }
+  }
+}
+
+// A disk with room for so many bytes, which refuses a write whole when it
+// does not all fit (as ext4 and xfs do): the run keeps all that fitted, in
+// turns and alone, wherever the room ends: inside the first, the second
+// and the tenth chunk, in the grid, at the final flush; and fails with the
+// full disk's error.
+TEST(FaultInjection, WriteRefusedForRoomKeepsWhatFitted) {
+  const Sample sample = Samples()[1];
+  InputDirectory where(InputOf(sample));
+  const std::string good = ReferenceOutput(sample.T, sample.P).output;
+  const auto m = static_cast<std::int32_t>(sample.P.size());
+  const std::int64_t lines = ChunkLines(
+      ReportCapacity, LongestLineOf(static_cast<std::int64_t>(sample.T.size()), m, MakeMatchTail(m).length));
+  // The middle of chunk k of the trace in the report, rounded down to a block.
+  const auto inside_chunk = [&](std::int64_t k) {
+    const std::size_t from = good.find("\r\nT[" + std::to_string(k * lines + 1) + "] = ");
+    const std::size_t to = good.find("\r\nT[" + std::to_string((k + 1) * lines + 1) + "] = ");
+    return ((from + to) / 2) / 4096 * 4096;
+  };
+  ASSERT_NE(good.find("\r\nT[" + std::to_string(11 * lines + 1) + "] = "), std::string::npos);
+  struct Row {
+    const char* name;
+    std::size_t room;
+  };
+  const Row rows[] = {
+      {"in the heading", 4096},
+      {"inside chunk 1", inside_chunk(0)},
+      {"inside chunk 2", inside_chunk(1)},
+      {"inside chunk 10", inside_chunk(9)},
+      {"in the last write", (good.size() - 1) / 4096 * 4096},
+  };
+  for (const bool writer_thread : {true, false}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(::testing::Message() << row.name << ", room for " << row.room << " bytes, "
+                                        << (writer_thread ? "in turns" : "the calling thread alone"));
+      SeamState plan;
+      plan.room = row.room;
+      plan.writer_thread = writer_thread;
+      const RunOutcome run = RunThroughSeam(plan);
+      ASSERT_TRUE(run.failed);
+      EXPECT_STREQ(run.failure.class_name, "EInOutError");
+      EXPECT_STREQ(run.failure.message, "I/O error 28");
+      EXPECT_EQ(run.output.size(), row.room) << "output.txt does not hold all that fitted";
+      EXPECT_TRUE(good.compare(0, run.output.size(), run.output) == 0) << "output.txt is no prefix";
     }
   }
 }

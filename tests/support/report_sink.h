@@ -52,6 +52,7 @@ struct FakeFile {
   std::int64_t room_end = 0;        // room is made up to here
   std::int64_t most_past_end = 0;   // the most room past the written end at any moment
   std::set<std::thread::id> writers;  // the threads that made the writes
+  std::vector<std::thread::id> writer_of;  // the thread of each write call, in order
   // The file system's block: a write refused for room is tried again down to
   // it. A block larger than any write makes every refusal stand at once.
   std::int64_t block = std::int64_t{1} << 40;
@@ -68,6 +69,7 @@ inline std::int64_t FakeWrite(platform::FileHandle, const void* bytes, std::size
   ++Fake.calls;
   Fake.sizes.push_back(n);
   Fake.writers.insert(std::this_thread::get_id());
+  Fake.writer_of.push_back(std::this_thread::get_id());
   std::int64_t put = Fake.answer(Fake.calls, n, error);
   if (put < 0) return -1;
   if (static_cast<std::size_t>(put) > n) put = static_cast<std::int64_t>(n);
