@@ -251,14 +251,30 @@ TEST_F(ScanTextTest, TurnsWriteWhatOneThreadWrites) {
         const Outcome turns = TraceWith(c.text, c.pattern, capacity, threads);
         ExpectSameTrace(turns, alone);
         took_turns = took_turns || ThreadsThatWrote(turns) > 1;
-        if (threads == MostTurnThreads && platform::BuildHasThreads() && c.text.size() > 10000 && capacity == 13) {
-          EXPECT_GT(ThreadsThatWrote(turns), 1u) << "the most threads took no turns";
-        }
       }
     }
   }
   if (platform::BuildHasThreads()) {
     EXPECT_TRUE(took_turns) << "no trace was written by more than one thread";
+  }
+}
+
+// Each count of threads asked for, up to the most, takes turns with that
+// many: every write is slow, so that every helper has claimed a chunk by
+// the time the first chunk is written.
+TEST_F(ScanTextTest, EveryThreadCountAskedForTakesTurns) {
+  if (!platform::BuildHasThreads()) GTEST_SKIP() << "skipped: the build has no threads";
+  const std::string P = "abcab";
+  const std::string text = Repeat("abcabxabcabcababcabz", 50);  // a dozen chunks
+  const Outcome alone = TraceWith(text, P, 200, CallingThreadAlone);
+  for (std::size_t threads = 2; threads <= MostTurnThreads; ++threads) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    const Outcome turns = TraceWith(text, P, 200, threads, nullptr, [](int, std::size_t n, int*) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return static_cast<std::int64_t>(n);
+    });
+    ExpectSameTrace(turns, alone);
+    EXPECT_EQ(ThreadsThatWrote(turns), threads);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 namespace fsm {
 namespace {
@@ -97,8 +98,8 @@ bool BeginTurns(OrderedWriter& w, std::size_t threads, std::size_t room, std::in
       t.storage[k] = nullptr;
     }
     if (t.storage[k] == nullptr) {
-      t.storage[k] = AllocateBuffer(room, w.spare);
-      t.buffer[k] = PageStart(t.storage[k]);
+      t.storage[k] = AllocateBuffer(TurnLead + room, w.spare);
+      t.buffer[k] = t.storage[k] != nullptr ? PageStart(t.storage[k]) + TurnLead : nullptr;
     }
     if (t.storage[k] == nullptr) return false;
   }
@@ -109,6 +110,8 @@ bool BeginTurns(OrderedWriter& w, std::size_t threads, std::size_t room, std::in
   t.refusal = Refusal{};
   t.written = 0;
   t.bytes = 0;
+  t.align = w.capacity < PageSize ? w.capacity : PageSize;
+  t.carried = 0;
   t.late = 0;
   t.clock = clock != nullptr ? clock : SteadyNow;
   t.passed_at = t.clock();
@@ -125,40 +128,46 @@ namespace {
 // theirs is next, woken meanwhile.
 constexpr auto LongestSpin = std::chrono::microseconds(1000);
 
-// Sleeps until the turn is at least `turn`.
-void SleepUntil(WriteTurns& t, std::uint64_t turn) {
+// The slot whose sleepers turn k wakes.
+std::condition_variable& SlotOf(WriteTurns& t, std::uint64_t k) { return t.passed[k % MostTurnThreads]; }
+
+// Sleeps, on the slot of turn k, until the turn is at least `turn`.
+void SleepUntil(WriteTurns& t, std::uint64_t k, std::uint64_t turn) {
   std::unique_lock<std::mutex> held(t.lock);
-  while (t.next.load(std::memory_order_relaxed) < turn) t.passed.wait(held);
+  while (t.next.load(std::memory_order_relaxed) < turn) SlotOf(t, k).wait(held);
 }
 
-// Waits for the turn of chunk k: sleeps until it is the next, then spins
-// for it, at most LongestSpin, then sleeps again. True when it had to wait.
+// Waits for turn k: sleeps until it is the next, then spins for it, at
+// most LongestSpin, then sleeps again. True when it had to wait.
 bool WaitForTurn(WriteTurns& t, std::uint64_t k) {
   const std::uint64_t now = t.next.load(std::memory_order_acquire);
   if (now == k) return false;
-  if (now + 1 < k) SleepUntil(t, k - 1);
+  if (now + 1 < k) SleepUntil(t, k, k - 1);
   const auto until = std::chrono::steady_clock::now() + LongestSpin;
   for (unsigned spin = 1;; ++spin) {
     if (t.next.load(std::memory_order_acquire) == k) return true;
     platform::SpinPause();
     if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) break;
   }
-  SleepUntil(t, k);
+  SleepUntil(t, k, k);
   return true;
 }
 
+// Passes the turn after k: wakes the thread of turn k + 1, whose turn it
+// is, and that of k + 2, which is to spin for its own now.
 void PassTurn(WriteTurns& t, std::uint64_t k) {
   t.passed_at = t.clock();
   {
     std::lock_guard<std::mutex> held(t.lock);
     t.next.store(k + 1, std::memory_order_release);
   }
-  t.passed.notify_all();
+  SlotOf(t, k + 1).notify_one();
+  SlotOf(t, k + 2).notify_one();
 }
 
 }  // namespace
 
-bool WriteInTurn(OrderedWriter& w, std::uint64_t k, const unsigned char* bytes, std::size_t n, const void* site) {
+bool WriteInTurn(OrderedWriter& w, std::uint64_t k, unsigned char* bytes, std::size_t n, const void* site) {
   WriteTurns& t = w.turns;
   // A turn passed to a thread that was waiting for it, and taken up late:
   // the threads do not all run (the processors are busy with other work).
@@ -166,9 +175,18 @@ bool WriteInTurn(OrderedWriter& w, std::uint64_t k, const unsigned char* bytes, 
     ++t.late;
     if (TurnsCrowded(t.late, t.written + 1)) t.crowded.store(true, std::memory_order_relaxed);
   }
+  t.bytes += static_cast<std::int64_t>(n);
   bool written = false;
   if (t.refusal.error == 0) {
-    if (const int error = WriteToFile(w.file, bytes, n); error != 0) {
+    // The bytes carried from the turn before go first, then whole pages go
+    // out and the rest is carried on.
+    unsigned char* const from = bytes - t.carried;
+    std::memcpy(from, t.carry, t.carried);
+    const std::size_t all = t.carried + n;
+    const std::size_t whole = all - all % t.align;
+    t.carried = all - whole;
+    std::memcpy(t.carry, from + whole, t.carried);
+    if (const int error = WriteToFile(w.file, from, whole); error != 0) {
       t.refusal = Refusal{error, site};
       t.refused.store(true, std::memory_order_relaxed);
     } else {
@@ -176,9 +194,14 @@ bool WriteInTurn(OrderedWriter& w, std::uint64_t k, const unsigned char* bytes, 
     }
   }
   ++t.written;
-  t.bytes += static_cast<std::int64_t>(n);
   PassTurn(t, k);
   return written;
+}
+
+Refusal EndTurns(OrderedWriter& w, unsigned char* to) {
+  WriteTurns& t = w.turns;
+  std::memcpy(to, t.carry, t.carried);
+  return t.refusal;
 }
 
 }  // namespace fsm

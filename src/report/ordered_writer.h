@@ -35,20 +35,34 @@ struct Refusal {
   const void* site = nullptr;
 };
 
+// The room before each turn buffer's bytes for the bytes carried from the
+// turn before: a page, the most that is carried.
+inline constexpr std::size_t TurnLead = 4096;
+
 // The turns, the one protocol between the threads that write the report.
 //
-// Chunk k of the trace may be written once `next` is k: the thread that
-// holds the turn owns the report file's state (ReportFileState, and through
-// it the file's offset, its room, the signal handler's file number) and the
-// fields below that say "the turn's"; no other thread touches them. It
-// passes the turn by storing k + 1 into next under the lock and then
-// notifying `passed`. The lock and the release store publish everything the
-// holder did to whoever takes the turn up next: a waiter that spins reads
-// next with an acquire load, one that sleeps reads it under the lock, after
-// which both see the file state as the last write left it. A sleeper looks
-// at next under the lock before every wait, and the passer stores it under
-// the same lock, so no wake-up is lost; notifying after the lock is let go
-// only spares the sleeper a wake-up onto a held lock.
+// Turn k may be written once `next` is k: the thread that holds the turn
+// owns the report file's state (ReportFileState, and through it the file's
+// offset, its room, the signal handler's file number) and the fields below
+// that say "the turn's"; no other thread touches them. It passes the turn
+// by storing k + 1 into next under the lock and then notifying the
+// sleepers of turns k + 1 and k + 2, each on its slot of `passed`. The
+// lock and the release store publish everything the holder did to whoever
+// takes the turn up next: a waiter that spins reads next with an acquire
+// load, one that sleeps reads it under the lock, after which both see the
+// file state as the last write left it. A sleeper looks at next under the
+// lock before every wait, and the passer stores it under the same lock, so
+// no wake-up is lost; notifying after the lock is let go only spares the
+// sleeper a wake-up onto a held lock. The turns not yet written that
+// threads wait for are claimed and unwritten, at most one per thread, and
+// so lie within MostTurnThreads of next: turn k's slot, k modulo
+// MostTurnThreads, is its alone.
+//
+// Each write covers whole pages of the file (`align` bytes): the rest of a
+// turn's bytes, less than a page, is carried to the start of the next
+// turn's (which has room for it before it), and at the end of the turns
+// back to the stream. A write that ends inside a page makes the next one
+// start in it, which on ext4 costs the system a third more.
 //
 // The other fields are relaxed: `refused` and `crowded` are hints that only
 // ever go from false to true, read to stop claiming chunks early, and what
@@ -64,12 +78,15 @@ struct WriteTurns {
   std::atomic<bool> refused{false};
   std::atomic<bool> crowded{false};
   std::mutex lock;
-  std::condition_variable passed;
+  std::condition_variable passed[MostTurnThreads];
 
   // The turn's.
   Refusal refusal;               // the refused write, if any
-  std::uint64_t written = 0;     // chunks that went through their turn, written or dropped
-  std::int64_t bytes = 0;        // the bytes of those chunks
+  std::uint64_t written = 0;     // turns taken, written or dropped
+  std::int64_t bytes = 0;        // the bytes given in those turns, the carried ones among them
+  std::size_t align = 1;         // each write covers a whole number of these bytes
+  std::size_t carried = 0;       // bytes carried to the next turn
+  unsigned char carry[TurnLead] = {};
   std::int64_t passed_at = 0;    // when the turn was last passed, on the clock
   int late = 0;                  // turns taken up late (TurnsCrowded)
   std::int64_t (*clock)() = nullptr;  // nanoseconds on a steady clock
@@ -79,7 +96,7 @@ struct WriteTurns {
   unsigned char* buffer[MostTurnThreads] = {};
 };
 
-// The writer's state, built fresh by NewWriter.
+
 struct OrderedWriter {
   // Written to by whoever writes: the calling thread, or in turns the
   // thread whose turn it is.
@@ -140,17 +157,19 @@ std::size_t TurnThreads(const TurnFacts& facts);
 std::size_t TurnThreads(const OrderedWriter& w, std::int64_t chunks);
 
 // Starts fresh turns for `threads` threads, each with a buffer of room
-// bytes and the writer's spare ones past them; false when those cannot be
-// had. clock gives the time for the late-turn rule.
+// bytes, TurnLead before them and the writer's spare ones past them; false
+// when those cannot be had. clock gives the time for the late-turn rule.
+// The writes cover pages, or buffers where they are smaller (a test's).
 bool BeginTurns(OrderedWriter& w, std::size_t threads, std::size_t room, std::int64_t (*clock)());
 
 // Buffer t of the turns.
 inline unsigned char* TurnBuffer(const OrderedWriter& w, std::size_t t) { return w.turns.buffer[t]; }
 
-// Waits for the turn of chunk k, writes its n bytes unless a write was
-// refused before, and passes the turn on. False once a write has been
-// refused, this one or one before.
-bool WriteInTurn(OrderedWriter& w, std::uint64_t k, const unsigned char* bytes, std::size_t n, const void* site);
+// Waits for turn k, writes its n bytes after those carried to it (into the
+// TurnLead before them, which a turn buffer has) unless a write was refused
+// before, and passes the turn on. False once a write has been refused,
+// this one or one before.
+bool WriteInTurn(OrderedWriter& w, std::uint64_t k, unsigned char* bytes, std::size_t n, const void* site);
 
 // True once a write in turn has been refused: no more chunks need filling.
 inline bool TurnRefused(const OrderedWriter& w) { return w.turns.refused.load(std::memory_order_relaxed); }
@@ -177,7 +196,8 @@ constexpr bool TurnsCrowded(int late, std::uint64_t taken) {
 // True once the turns are crowded: no more chunks are to be claimed.
 inline bool TurnsCrowdedOut(const OrderedWriter& w) { return w.turns.crowded.load(std::memory_order_relaxed); }
 
-// After every thread of the turns has ended: the refused write, if any.
-inline Refusal EndTurns(const OrderedWriter& w) { return w.turns.refusal; }
+// After every thread of the turns has ended: the refused write, if any;
+// the bytes carried from the last turn, which are not written, go to `to`.
+Refusal EndTurns(OrderedWriter& w, unsigned char* to);
 
 }  // namespace fsm

@@ -146,19 +146,20 @@ unsigned char* TurnBuffer(const ReportStream& s, std::size_t thread);
 // Writes, in the first turn, the bytes the stream holds; then as
 // WriteReportInTurn.
 bool WriteReportHeadInTurn(ReportStream& s, const void* site);
-// Waits for the turn of chunk k (0 for the first), writes its n bytes
+// Waits for turn k (0 for the first), writes its n bytes at a TurnBuffer
+// (after those carried from the turn before, which go in front of them)
 // unless a write in turn was refused before, and passes the turn on; false
 // once one has been refused, this one or one before. A refusal carries
 // `site` as its code offset.
-bool WriteReportInTurn(ReportStream& s, std::uint64_t k, const unsigned char* bytes, std::size_t n, const void* site);
+bool WriteReportInTurn(ReportStream& s, std::uint64_t k, unsigned char* bytes, std::size_t n, const void* site);
 // True once a write in turn has been refused: no more chunks need filling.
 bool ReportTurnRefused(const ReportStream& s);
 // True once the turns are crowded out by other work: no more chunks are
 // to be claimed, and the thread that called BeginReportTurns goes on alone.
 bool ReportTurnsCrowded(const ReportStream& s);
 // After every thread has ended: the chunks that went through their turns
-// are the report's, the stream holds nothing more, and a refusal among
-// them is its error.
+// are the report's, the stream holds what the last turn carried over, and
+// a refusal among them is its error.
 void EndReportTurns(ReportStream& s);
 
 // Writes the description of the automaton and its table as a grid, one

@@ -233,7 +233,7 @@ bool WriteReportHeadInTurn(ReportStream& s, const void* site) {
   return WriteReportInTurn(s, 0, Bytes(*s.buffer), s.buffer->used, site);
 }
 
-bool WriteReportInTurn(ReportStream& s, std::uint64_t k, const unsigned char* bytes, std::size_t n, const void* site) {
+bool WriteReportInTurn(ReportStream& s, std::uint64_t k, unsigned char* bytes, std::size_t n, const void* site) {
   return WriteInTurn(s.buffer->writer, k, bytes, n, site);
 }
 
@@ -245,11 +245,12 @@ void EndReportTurns(ReportStream& s) {
   ReportBuffer& b = *s.buffer;
   const WriteTurns& t = b.writer.turns;
   if (t.written > 0) {
-    // The first turn's bytes were the ones the stream held.
-    b.handed += t.bytes;
-    b.used = 0;
+    // The first turn's bytes were the ones the stream held; the stream holds
+    // those carried from the last turn now, fewer than a buffer.
+    b.handed += t.bytes - static_cast<std::int64_t>(t.carried);
+    b.used = t.carried;
   }
-  KeepFirstRefusal(s, EndTurns(b.writer));
+  KeepFirstRefusal(s, EndTurns(b.writer, Bytes(b)));
 }
 
 }  // namespace fsm
