@@ -415,47 +415,35 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
 
 // How many threads take turns on a trace: a pure function of what the
 // system says. None without threads or for a trace of a few chunks; one per
-// processor of the affinity mask, no more than the quota's whole processors,
-// no more than MostTurnThreads, and MostInMemoryThreads on tmpfs; a count
-// asked for is taken as it is.
+// processor of the affinity mask, no more than the quota's whole processors
+// and no more than MostPayingThreads; a count asked for is taken as it is,
+// up to MostTurnThreads.
 TEST(ReportStream, HowManyThreadsTakeTurns) {
   struct Case {
     const char* name;
     TurnFacts facts;
     std::size_t threads;
   };
-  // Four processors, no quota, a disk, a long trace; each row changes one fact.
-  const TurnFacts four{.asked = ThreadsThatPay,
-                       .build_has_threads = true,
-                       .usable_processors = 4,
-                       .quota_millis = 0,
-                       .held_in_memory = false,
-                       .chunks = 1000};
+  // Four processors, no quota, a long trace; each row changes one fact.
+  const TurnFacts four{
+      .asked = ThreadsThatPay, .build_has_threads = true, .usable_processors = 4, .quota_millis = 0, .chunks = 1000};
   const auto with = [&](auto change) {
     TurnFacts facts = four;
     change(facts);
     return facts;
   };
   const Case cases[] = {
-      {"four processors, a disk", four, 4},
+      {"four processors", four, MostPayingThreads},
       {"one processor", with([](TurnFacts& f) { f.usable_processors = 1; }), 1},
       {"no processor said", with([](TurnFacts& f) { f.usable_processors = 0; }), 1},
       {"two processors", with([](TurnFacts& f) { f.usable_processors = 2; }), 2},
-      {"three processors", with([](TurnFacts& f) { f.usable_processors = 3; }), 3},
-      {"many processors", with([](TurnFacts& f) { f.usable_processors = 64; }), MostTurnThreads},
-      {"tmpfs, four processors", with([](TurnFacts& f) { f.held_in_memory = true; }), MostInMemoryThreads},
-      {"tmpfs, one processor",
-       with([](TurnFacts& f) {
-         f.held_in_memory = true;
-         f.usable_processors = 1;
-       }),
-       1},
+      {"many processors", with([](TurnFacts& f) { f.usable_processors = 64; }), MostPayingThreads},
       {"a quota of a fifth of a processor", with([](TurnFacts& f) { f.quota_millis = 200; }), 1},
       {"a quota of one processor", with([](TurnFacts& f) { f.quota_millis = 1000; }), 1},
       {"a quota of one and a half", with([](TurnFacts& f) { f.quota_millis = 1500; }), 1},
       {"a quota of two processors", with([](TurnFacts& f) { f.quota_millis = 2000; }), 2},
-      {"a quota of more than the mask", with([](TurnFacts& f) { f.quota_millis = 16000; }), 4},
-      {"the fewest chunks", with([](TurnFacts& f) { f.chunks = FewestTurnChunks; }), 4},
+      {"a quota of more than the mask", with([](TurnFacts& f) { f.quota_millis = 16000; }), MostPayingThreads},
+      {"the fewest chunks", with([](TurnFacts& f) { f.chunks = FewestTurnChunks; }), MostPayingThreads},
       {"one chunk fewer", with([](TurnFacts& f) { f.chunks = FewestTurnChunks - 1; }), 1},
       {"no threads in the build", with([](TurnFacts& f) { f.build_has_threads = false; }), 1},
       {"the calling thread alone asked", with([](TurnFacts& f) { f.asked = CallingThreadAlone; }), 1},
@@ -465,12 +453,7 @@ TEST(ReportStream, HowManyThreadsTakeTurns) {
          f.usable_processors = 1;
        }),
        2},
-      {"the most asked, on tmpfs",
-       with([](TurnFacts& f) {
-         f.asked = MostTurnThreads;
-         f.held_in_memory = true;
-       }),
-       MostTurnThreads},
+      {"the most asked", with([](TurnFacts& f) { f.asked = MostTurnThreads; }), MostTurnThreads},
       {"more than the most asked", with([](TurnFacts& f) { f.asked = 64; }), MostTurnThreads},
       {"asked, but a short trace",
        with([](TurnFacts& f) {

@@ -65,8 +65,7 @@ std::size_t TurnThreads(const TurnFacts& facts) {
     const auto whole = static_cast<std::size_t>(facts.quota_millis / 1000);
     if (whole < threads) threads = whole > 1 ? whole : 1;
   }
-  const std::size_t most = facts.held_in_memory ? MostInMemoryThreads : MostTurnThreads;
-  return threads < most ? threads : most;
+  return threads < MostPayingThreads ? threads : MostPayingThreads;
 }
 
 std::size_t TurnThreads(const OrderedWriter& w, std::int64_t chunks) {
@@ -75,16 +74,12 @@ std::size_t TurnThreads(const OrderedWriter& w, std::int64_t chunks) {
                   .build_has_threads = platform::BuildHasThreads(),
                   .usable_processors = 1,
                   .quota_millis = 0,
-                  .held_in_memory = false,
                   .chunks = chunks};
   // The system is asked only for a trace long enough, and only as much as
   // the choice needs.
   if (facts.build_has_threads && chunks >= FewestTurnChunks && file.threads == ThreadsThatPay) {
     facts.usable_processors = platform::UsableProcessors();
-    if (facts.usable_processors > 1) {
-      facts.quota_millis = platform::ProcessorQuota();
-      facts.held_in_memory = file.calls == &SystemFileCalls && platform::HeldInMemory(file.handle);
-    }
+    if (facts.usable_processors > 1) facts.quota_millis = platform::ProcessorQuota();
   }
   return TurnThreads(facts);
 }
@@ -120,41 +115,38 @@ bool BeginTurns(OrderedWriter& w, std::size_t threads, std::size_t room, std::in
 
 namespace {
 
-// How long the thread whose turn is next spins before it sleeps: longer
-// than the write before it takes (half a megabyte takes about 0.3 ms on
-// tmpfs, 0.1 ms on a disk), so that the next write starts at once, and not
-// a sleeper's wake-up later, which on a virtual machine takes about as long
-// as a write on a disk. Only that one thread spins; the others sleep until
-// theirs is next, woken meanwhile.
+// How long a thread that waits for its turn spins before it sleeps: longer
+// than the writes before it take (half a megabyte takes about 0.3 ms on
+// tmpfs, 0.1 ms on a disk, and a thread waits for those of the others at
+// most), so that its write starts at once, and not a sleeper's wake-up
+// later, which on a virtual machine takes about as long as a write on a
+// disk and costs the system more than the spin costs the thread.
 constexpr auto LongestSpin = std::chrono::microseconds(1000);
 
 // The slot whose sleepers turn k wakes.
 std::condition_variable& SlotOf(WriteTurns& t, std::uint64_t k) { return t.passed[k % MostTurnThreads]; }
 
-// Sleeps, on the slot of turn k, until the turn is at least `turn`.
-void SleepUntil(WriteTurns& t, std::uint64_t k, std::uint64_t turn) {
+// Sleeps, on the slot of turn k, until it is the turn.
+void SleepUntil(WriteTurns& t, std::uint64_t k) {
   std::unique_lock<std::mutex> held(t.lock);
-  while (t.next.load(std::memory_order_relaxed) < turn) SlotOf(t, k).wait(held);
+  while (t.next.load(std::memory_order_relaxed) < k) SlotOf(t, k).wait(held);
 }
 
-// Waits for turn k: sleeps until it is the next, then spins for it, at
-// most LongestSpin, then sleeps again. True when it had to wait.
+// Waits for turn k: spins for it, at most LongestSpin, then sleeps. True
+// when it had to wait.
 bool WaitForTurn(WriteTurns& t, std::uint64_t k) {
-  const std::uint64_t now = t.next.load(std::memory_order_acquire);
-  if (now == k) return false;
-  if (now + 1 < k) SleepUntil(t, k, k - 1);
+  if (t.next.load(std::memory_order_acquire) == k) return false;
   const auto until = std::chrono::steady_clock::now() + LongestSpin;
   for (unsigned spin = 1;; ++spin) {
     if (t.next.load(std::memory_order_acquire) == k) return true;
     platform::SpinPause();
     if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) break;
   }
-  SleepUntil(t, k, k);
+  SleepUntil(t, k);
   return true;
 }
 
-// Passes the turn after k: wakes the thread of turn k + 1, whose turn it
-// is, and that of k + 2, which is to spin for its own now.
+// Passes the turn after k, and wakes the thread of turn k + 1 if it sleeps.
 void PassTurn(WriteTurns& t, std::uint64_t k) {
   t.passed_at = t.clock();
   {
@@ -162,7 +154,6 @@ void PassTurn(WriteTurns& t, std::uint64_t k) {
     t.next.store(k + 1, std::memory_order_release);
   }
   SlotOf(t, k + 1).notify_one();
-  SlotOf(t, k + 2).notify_one();
 }
 
 }  // namespace

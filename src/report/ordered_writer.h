@@ -45,8 +45,8 @@ inline constexpr std::size_t TurnLead = 4096;
 // owns the report file's state (ReportFileState, and through it the file's
 // offset, its room, the signal handler's file number) and the fields below
 // that say "the turn's"; no other thread touches them. It passes the turn
-// by storing k + 1 into next under the lock and then notifying the
-// sleepers of turns k + 1 and k + 2, each on its slot of `passed`. The
+// by storing k + 1 into next under the lock and then notifying the sleeper
+// of turn k + 1, if any, on that turn's slot of `passed`. The
 // lock and the release store publish everything the holder did to whoever
 // takes the turn up next: a waiter that spins reads next with an acquire
 // load, one that sleeps reads it under the lock, after which both see the
@@ -134,14 +134,16 @@ struct TurnFacts {
   bool build_has_threads;
   int usable_processors;    // in the process's affinity mask
   int quota_millis;         // the processors' worth of time the process may have, in thousandths; 0 for no limit
-  bool held_in_memory;      // the file is kept in memory (tmpfs)
   std::int64_t chunks;      // the chunks of the trace the turns would take
 };
 
-// The most threads that pay on a file held in memory: there every write is
-// a copy into the system's pages under the file's lock, which two threads
-// keep busy; a third only makes the copies slower.
-inline constexpr std::size_t MostInMemoryThreads = 2;
+// The most threads that pay, on tmpfs and on a disk alike: the writes are
+// one after the other, and each costs the system more the more processors
+// take turns at them (a tenth more for two than for one, a third more for
+// three, on ext4 here), while two threads already format faster than the
+// writes go: a third only makes the writes slower. (MostTurnThreads is for
+// a count asked for.)
+inline constexpr std::size_t MostPayingThreads = 2;
 // Fewer chunks than this start no threads: starting them, and the first
 // chunk that nobody overlaps, cost more than the rest saves.
 inline constexpr std::int64_t FewestTurnChunks = 8;
@@ -149,9 +151,9 @@ inline constexpr std::int64_t FewestTurnChunks = 8;
 // How many threads take turns, the calling one among them; 1 for none.
 // None without threads in the build, for a trace of a few chunks, or where
 // less than two processors' worth of time is to be had (the affinity mask
-// and the quota); else one per processor up to MostTurnThreads, or
-// MostInMemoryThreads on a file held in memory. An asked-for count is
-// taken as it is, wherever the build has threads and the trace is long.
+// and the quota); else one per processor up to MostPayingThreads. An
+// asked-for count is taken as it is, up to MostTurnThreads, wherever the
+// build has threads and the trace is long.
 std::size_t TurnThreads(const TurnFacts& facts);
 // The same for the writer's file and the system the process runs on.
 std::size_t TurnThreads(const OrderedWriter& w, std::int64_t chunks);

@@ -71,20 +71,25 @@ std::int64_t ClaimChunk(TraceChunks& r) {
 }
 
 // Puts chunk k together at out; returns its end, with the spill of its last
-// stores past it.
+// stores past it. What it reads is held in locals, so that the stores
+// into the buffer do not make the compiler fetch it again after each one.
 unsigned char* FillChunk(const TraceChunks& r, unsigned char* out, std::int64_t k) {
   const unsigned char* const bytes = r.text->bytes;
+  const TransitionTable& f = *r.f;
+  const std::int32_t m = r.m;
+  const MatchTail tail = *r.tail;
   const std::int64_t first = k * r.lines + 1;
   const std::int64_t last = first + r.lines - 1 < r.last ? first + r.lines - 1 : r.last;
   std::int32_t q = StateBefore(r, first);
+  unsigned char* at = out;
   ForEachPosition(static_cast<std::int32_t>(first), static_cast<std::int32_t>(last),
                   [&](std::int32_t i, const PositionCounter& line_start) {
                     const unsigned char c = bytes[i - 1];
-                    const std::int32_t v = r.f->cell[q][c - 1];
-                    out = StoreLine(out, line_start, c, q, v, i, r.m, *r.tail);
+                    const std::int32_t v = f.cell[q][c - 1];
+                    at = StoreLine(at, line_start, c, q, v, i, m, tail);
                     q = v;
                   });
-  return out;
+  return at;
 }
 
 // One thread's part: fills and writes each chunk it claims, chunk k in
