@@ -48,7 +48,11 @@ def make_text(size, seed):
     border (abaabaaba holds two occurrences)."""
     rng = random.Random(seed)
     table = bytes(FILLER[b % len(FILLER)] for b in range(256))
-    text = bytearray(rng.randbytes(size).translate(table))
+    # randbytes takes at most 2^31 bits at a time: the largest texts come in pieces.
+    piece = 128 * MiB
+    text = bytearray()
+    for at in range(0, size, piece):
+        text += rng.randbytes(min(piece, size - at)).translate(table)
     overlapping = PATTERN + PATTERN[3:]
     pos = rng.randrange(64)
     while pos + len(overlapping) <= size:
