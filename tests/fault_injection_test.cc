@@ -19,6 +19,7 @@
 
 #include "automaton/automaton.h"
 #include "driver/driver.h"
+#include "report/ordered_writer.h"
 #include "report/report.h"
 #include "report/trace_line.h"
 #include "support/program.h"
@@ -125,13 +126,19 @@ struct RunOutcome {
   std::string output;  // output.txt afterwards
 };
 
+// A clock on which no turn is ever late, so that the turns are never ended
+// early by a slow machine (a sanitizer's) and each run cuts its writes
+// where the one before did.
+std::int64_t NeverLate() { return 0; }
+
 // One whole run in the current directory through the faulty seam, ended the
 // way the program ends one: a failure releases the files.
 RunOutcome RunThroughSeam(const SeamState& plan) {
   ResetRun();
   Seam = plan;
   Report.calls = plan.room != SIZE_MAX ? &RoomCalls : &FaultyCalls;
-  Report.threads = plan.writer_thread ? MostTurnThreads : CallingThreadAlone;
+  Report.clock = NeverLate;
+  Report.threads = plan.writer_thread ? MostPayingThreads : CallingThreadAlone;
   RunOutcome outcome;
   try {
     Run();
@@ -172,13 +179,16 @@ std::string WidePattern() {
   return P;
 }
 
-std::vector<Sample> Samples() {
+// The samples of a way of writing: with turns, the long trace is long
+// enough for chunks (nine of them); alone, the calling thread writes the
+// same buffers whatever the length, and a shorter one does.
+std::vector<Sample> Samples(bool turns = false) {
   return {
       // The whole report fits the buffer: the only write is the final flush.
       {"small report", "abcabcababcab", "abcab", 0, 0},
       // The trace runs over many buffers, most of them written while the
-      // run goes on, in a dozen chunks; a grid of three row pairs.
-      {"long trace", Repeat("abcabxabcabcababcabz", 8000), "abcab", 0, 0},
+      // run goes on; a grid of three row pairs.
+      {"long trace", Repeat("abcabxabcabcababcabz", turns ? 6000 : 4000), "abcab", 0, 0},
       // The same with short writes all through, so that faults fall on many more points.
       {"long trace, short writes", Repeat("abcabxabcabcababcabz", 2000), "abcab", 40000, 0},
       // The grid alone is larger than the buffer: faults inside the table.
@@ -202,7 +212,7 @@ TEST(FaultInjection, EveryWriteFailsInTurn) {
   // Both ways to the file: a long trace in turns, and the calling thread that
   // writes each buffer itself, as on one processor.
   for (const bool writer_thread : {true, false}) {
-    for (const Sample& sample : Samples()) {
+    for (const Sample& sample : Samples(writer_thread)) {
       SCOPED_TRACE(sample.name);
       SCOPED_TRACE(writer_thread ? "turns where threads can be had" : "the calling thread alone");
       InputDirectory where(InputOf(sample));
@@ -380,7 +390,7 @@ TEST(FaultInjection, RefusedWriteBeforeAByteZeroInTCounts) {
 // and the tenth chunk, in the grid, at the final flush; and fails with the
 // full disk's error.
 TEST(FaultInjection, WriteRefusedForRoomKeepsWhatFitted) {
-  const Sample sample = Samples()[1];
+  const Sample sample = {"long trace of fifteen chunks", Repeat("abcabxabcabcababcabz", 10000), "abcab", 0, 0};
   InputDirectory where(InputOf(sample));
   const std::string good = ReferenceOutput(sample.T, sample.P).output;
   const auto m = static_cast<std::int32_t>(sample.P.size());

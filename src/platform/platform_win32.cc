@@ -129,7 +129,7 @@ void PrepareProcess() {}
 bool IsInterrupted(int) { return false; }
 
 bool IsOutOfRoom(int error) {
-  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_DISK_QUOTA_EXCEEDED;
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
 }
 
 // NTFS's cluster unless the volume was formatted otherwise: a refusal for
