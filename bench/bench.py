@@ -313,7 +313,7 @@ def bench_texts(program, cwd, sizes, rounds, settle, placements, on_disk, nothre
           + (", the same reservation" if on_disk else "") + ")" + (", the baseline" if baseline else "") + ".")
     print("Times in ms: wall median (fastest), user + system CPU medians of all threads; ratios of the wall medians,"
           " and cpu/nt the program's CPU median over the nothread build's; report in MB; RSS: peak RSS minus the size"
-          " of input.txt, MiB. Reports under 64 MB get four times the rounds.")
+          " of input.txt, MiB. Reports under 64 MB get four times the rounds, but under a condition.")
     floor = build_floor(cwd)
     output = os.path.join(cwd, "output.txt")
     copy = os.path.join(cwd, "copy.txt")
@@ -350,7 +350,8 @@ def bench_texts(program, cwd, sizes, rounds, settle, placements, on_disk, nothre
         for label, pin in placements:
             for condition in conditions_for(conditions if size in condition_sizes else ["none"], pin, quota_percent):
                 with condition:
-                    runs = side_by_side_all(contenders, cwd, size_rounds, settle, pin, condition.wrap)
+                    runs = side_by_side_all(contenders, cwd, size_rounds if condition.name == "none" else rounds,
+                                            settle, pin, condition.wrap)
                 pm = median(runs["program"])
                 row = f"{text_label(size):>6} {report_bytes / 1e6:6.0f} {label:>8} {condition.name:>10} |"
                 for n in names:
