@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "report/ordered_writer.h"
 #include "report/report.h"
 #include "report/trace_line.h"
 #include "support/program.h"
@@ -197,12 +198,17 @@ TEST(RealFaults, DiskWithRoomMadeAhead) {
 // blocks free, whichever thread's write met the full disk.
 TEST(RealFaults, FullDiskKeepsWhatFitted) {
   const std::string P = "abcab";
-  const std::string text = Repeat("abcabxabcabcababcabz", 10000);  // a report of some 7 MB, 15 chunks
-  const std::string report = ReferenceOutput(text, P).output;
-  // Where each chunk of the trace starts in the report.
+  // A trace long enough for turns (a report of some 70 MB); the disk fills
+  // within its first dozen chunks, whose report is made from those lines
+  // alone, after the heading of the whole text.
+  const std::string text = Repeat("abcabxabcabcababcabz", 100000);
   const auto m = static_cast<std::int32_t>(P.size());
   const std::int64_t lines =
       ChunkLines(ReportCapacity, LongestLineOf(static_cast<std::int64_t>(text.size()), m, MakeMatchTail(m).length));
+  ASSERT_GE(static_cast<std::int64_t>(text.size()) / lines, FewestPayingChunks) << "too short a trace for turns";
+  const std::string first = text.substr(0, static_cast<std::size_t>(12 * lines));
+  const std::string report = Heading(P, text) + ReferenceOutput(first, P).output.substr(Heading(P, first).size());
+  // Where each chunk of the trace starts in the report.
   const auto chunk_start = [&](std::int64_t k) {
     const std::size_t at = report.find("\r\nT[" + std::to_string(k * lines + 1) + "] = ");
     return at == std::string::npos ? report.size() : at + 2;
@@ -322,10 +328,10 @@ TEST(RealFaults, KilledInTheMiddleOfARun) {
   // 72 MiB: the heading's one write of T runs across two steps' ends, and
   // room made for all of it at once would be more than a step past the kill.
   const std::string long_text = Repeat("abcabxabcabcababcabz", std::size_t{72} << 16);
-  const std::string trace_text = Repeat("abcabxabcabcababcabz", 30000);  // a report of some 21 MB
+  const std::string trace_text = Repeat("abcabxabcabcababcabz", 100000);  // a report of some 70 MB, in turns
   const std::string heading = Heading(P, long_text);
   const std::string trace_report = ReferenceOutput(trace_text, P).output;
-  ASSERT_GT(trace_report.size(), std::size_t{20} << 20);
+  ASSERT_GT(trace_report.size(), std::size_t{60} << 20);
   struct Case {
     const char* name;
     const std::string& T;

@@ -443,8 +443,14 @@ TEST(ReportStream, HowManyThreadsTakeTurns) {
       {"a quota of one and a half", with([](TurnFacts& f) { f.quota_millis = 1500; }), 1},
       {"a quota of two processors", with([](TurnFacts& f) { f.quota_millis = 2000; }), 2},
       {"a quota of more than the mask", with([](TurnFacts& f) { f.quota_millis = 16000; }), MostPayingThreads},
-      {"the fewest chunks", with([](TurnFacts& f) { f.chunks = FewestTurnChunks; }), MostPayingThreads},
-      {"one chunk fewer", with([](TurnFacts& f) { f.chunks = FewestTurnChunks - 1; }), 1},
+      {"the fewest chunks", with([](TurnFacts& f) { f.chunks = FewestPayingChunks; }), MostPayingThreads},
+      {"one chunk fewer", with([](TurnFacts& f) { f.chunks = FewestPayingChunks - 1; }), 1},
+      {"asked, the fewest chunks",
+       with([](TurnFacts& f) {
+         f.asked = 2;
+         f.chunks = FewestTurnChunks;
+       }),
+       2},
       {"no threads in the build", with([](TurnFacts& f) { f.build_has_threads = false; }), 1},
       {"the calling thread alone asked", with([](TurnFacts& f) { f.asked = CallingThreadAlone; }), 1},
       {"two asked on one processor",
@@ -458,7 +464,7 @@ TEST(ReportStream, HowManyThreadsTakeTurns) {
       {"asked, but a short trace",
        with([](TurnFacts& f) {
          f.asked = 2;
-         f.chunks = 1;
+         f.chunks = FewestTurnChunks - 1;
        }),
        1},
       {"asked, but no threads in the build",

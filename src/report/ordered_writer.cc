@@ -60,6 +60,7 @@ void GiveBackRoom(OrderedWriter& w) { TrimRoom(w.file); }
 std::size_t TurnThreads(const TurnFacts& facts) {
   if (!facts.build_has_threads || facts.chunks < FewestTurnChunks) return 1;
   if (facts.asked != ThreadsThatPay) return facts.asked < MostTurnThreads ? facts.asked : MostTurnThreads;
+  if (facts.chunks < FewestPayingChunks) return 1;
   std::size_t threads = facts.usable_processors > 1 ? static_cast<std::size_t>(facts.usable_processors) : 1;
   if (facts.quota_millis > 0) {
     const auto whole = static_cast<std::size_t>(facts.quota_millis / 1000);
@@ -77,7 +78,7 @@ std::size_t TurnThreads(const OrderedWriter& w, std::int64_t chunks) {
                   .chunks = chunks};
   // The system is asked only for a trace long enough, and only as much as
   // the choice needs.
-  if (facts.build_has_threads && chunks >= FewestTurnChunks && file.threads == ThreadsThatPay) {
+  if (facts.build_has_threads && chunks >= FewestPayingChunks && file.threads == ThreadsThatPay) {
     facts.usable_processors = platform::UsableProcessors();
     if (facts.usable_processors > 1) facts.quota_millis = platform::ProcessorQuota();
   }

@@ -144,12 +144,17 @@ struct TurnFacts {
 // writes go: a third only makes the writes slower. (MostTurnThreads is for
 // a count asked for.)
 inline constexpr std::size_t MostPayingThreads = 2;
-// Fewer chunks than this start no threads: starting them, and the first
-// chunk that nobody overlaps, cost more than the rest saves.
+// Fewer chunks than this start no threads where they are to pay: below
+// some 60 MB of report (a chunk is some 470 KB) starting them, the first
+// chunk that nobody overlaps and the writes from two processors cost more
+// than the overlap saves (4 and 16 MiB reports took 1.1 to 1.5 times as
+// long in turns, 64 MiB ones 0.8 to 0.95). A count asked for takes turns
+// from FewestTurnChunks on, so that a test needs no such trace.
+inline constexpr std::int64_t FewestPayingChunks = 128;
 inline constexpr std::int64_t FewestTurnChunks = 8;
 
 // How many threads take turns, the calling one among them; 1 for none.
-// None without threads in the build, for a trace of a few chunks, or where
+// None without threads in the build, for a trace of too few chunks, or where
 // less than two processors' worth of time is to be had (the affinity mask
 // and the quota); else one per processor up to MostPayingThreads. An
 // asked-for count is taken as it is, up to MostTurnThreads, wherever the
