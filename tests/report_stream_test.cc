@@ -66,6 +66,7 @@ TEST(ReportStream, Formats) {
       ReportStream s;
       ReportCapture capture(capacity, MostTurnThreads, s);
       row.write(s);
+      EXPECT_LT(ReportUsed(s), capacity) << "the stream holds a whole buffer between two calls";
       EXPECT_TRUE(FlushReport(s));
       EXPECT_EQ(Fake.bytes, row.expected);
       EXPECT_EQ(s.error, 0);
@@ -89,14 +90,20 @@ TEST(ReportStream, StringsAroundTheBufferSize) {
   EXPECT_EQ(Fake.bytes, "ab" + longer + "cd12345678xyz!");
 }
 
-// A fixed series of writes through a buffer of 8 bytes.
+// A fixed series of writes through a buffer of 8 bytes, the stream holding
+// less than a buffer after each.
 void WriteSeries(ReportStream& s) {
   for (int i = 0; i < 12; ++i) {
     WriteBytes(s, "line ", 5);
+    EXPECT_LT(ReportUsed(s), 8u);
     WriteInt(s, i);
+    EXPECT_LT(ReportUsed(s), 8u);
     WriteByte(s, ':');
+    EXPECT_LT(ReportUsed(s), 8u);
     WriteIntWidth(s, i * 1000, 6);
+    EXPECT_LT(ReportUsed(s), 8u);
     WriteLineEnd(s);
+    EXPECT_LT(ReportUsed(s), 8u);
   }
   WriteBytes(s, std::string(30, 'x').data(), 30);
   FlushReport(s);
@@ -501,6 +508,28 @@ TEST(ReportStream, TurnsCrowdedByLateTurns) {
   for (const Case& row : cases) {
     SCOPED_TRACE(::testing::Message() << row.late << " late of " << row.taken);
     EXPECT_EQ(TurnsCrowded(row.late, row.taken), row.crowded);
+  }
+}
+
+// A thread of the turns is starved once it has waited for a processor a
+// quarter of the time since it began, and StarvedAfter has passed.
+TEST(ReportStream, ThreadStarvedOfProcessors) {
+  struct Case {
+    std::int64_t waited;
+    std::int64_t elapsed;
+    bool starved;
+  };
+  const Case cases[] = {
+      {0, 0, false},
+      {StarvedAfter, StarvedAfter - 1, false},
+      {StarvedAfter / 4, StarvedAfter, true},
+      {StarvedAfter / 4 - 1, StarvedAfter, false},
+      {0, 100 * StarvedAfter, false},
+      {25 * StarvedAfter, 100 * StarvedAfter, true},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(::testing::Message() << row.waited << " ns waited of " << row.elapsed);
+    EXPECT_EQ(ThreadStarved(row.waited, row.elapsed), row.starved);
   }
 }
 

@@ -220,6 +220,8 @@ Outcome TraceWith(const std::string& text, const std::string& pattern, std::size
   } catch (const RunFailure& failure) {
     outcome.failure = std::string(failure.class_name) + ": " + failure.message;
   }
+  // What the turns carry back to the stream is less than a buffer, too.
+  EXPECT_LT(ReportUsed(Report), capacity) << "the stream holds a whole buffer after the trace";
   outcome.written = capture.Written();
   outcome.writers = Fake.writer_of;
   return outcome;

@@ -123,6 +123,10 @@ int UsableProcessors();
 // 0 where none does.
 int ProcessorQuota();
 
+// Nanoseconds the calling thread has spent ready to run but waiting for a
+// processor, since it started; -1 where the system does not say.
+std::int64_t ThreadWaitingTime();
+
 // A thread of the program's own beside the one that runs main.
 struct Thread;
 

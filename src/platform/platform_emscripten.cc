@@ -57,4 +57,6 @@ int UsableProcessors() { return 1; }
 
 int ProcessorQuota() { return 0; }
 
+std::int64_t ThreadWaitingTime() { return -1; }
+
 }  // namespace platform

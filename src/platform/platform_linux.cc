@@ -227,6 +227,18 @@ int HierarchyQuota(const char* cgroups, const char* mounts, bool v2) {
 
 }  // namespace
 
+std::int64_t ThreadWaitingTime() {
+  // The thread's time on a processor, its time waiting for one, and its
+  // time slices, in nanoseconds.
+  char text[96];
+  long long ran = 0;
+  long long waited = 0;
+  if (!ReadSmallFile("/proc/thread-self/schedstat", text, sizeof text) ||
+      std::sscanf(text, "%lld %lld", &ran, &waited) != 2)
+    return -1;
+  return waited;
+}
+
 int ProcessorQuota() {
   static char cgroups[4096];
   static char mounts[65536];

@@ -114,6 +114,9 @@ int ProcessorQuota() {
   return millis > 0 ? static_cast<int>(millis) : 1;
 }
 
+// Windows keeps no count of a thread's time waiting for a processor.
+std::int64_t ThreadWaitingTime() { return -1; }
+
 void TrimPreallocation(FileHandle file) {
   FILE_ALLOCATION_INFO room;
   if (!::GetFileSizeEx(ToHandle(file), &room.AllocationSize)) return;

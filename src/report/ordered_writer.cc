@@ -133,18 +133,16 @@ void SleepUntil(WriteTurns& t, std::uint64_t k) {
   while (t.next.load(std::memory_order_relaxed) < k) SlotOf(t, k).wait(held);
 }
 
-// Waits for turn k: spins for it, at most LongestSpin, then sleeps. True
-// when it had to wait.
-bool WaitForTurn(WriteTurns& t, std::uint64_t k) {
-  if (t.next.load(std::memory_order_acquire) == k) return false;
+// Waits for turn k: spins for it, at most LongestSpin, then sleeps.
+void WaitForTurn(WriteTurns& t, std::uint64_t k) {
+  if (t.next.load(std::memory_order_acquire) == k) return;
   const auto until = std::chrono::steady_clock::now() + LongestSpin;
   for (unsigned spin = 1;; ++spin) {
-    if (t.next.load(std::memory_order_acquire) == k) return true;
+    if (t.next.load(std::memory_order_acquire) == k) return;
     platform::SpinPause();
     if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) break;
   }
   SleepUntil(t, k);
-  return true;
 }
 
 // Passes the turn after k, and wakes the thread of turn k + 1 if it sleeps.
@@ -161,9 +159,12 @@ void PassTurn(WriteTurns& t, std::uint64_t k) {
 
 bool WriteInTurn(OrderedWriter& w, std::uint64_t k, unsigned char* bytes, std::size_t n, const void* site) {
   WriteTurns& t = w.turns;
-  // A turn passed to a thread that was waiting for it, and taken up late:
-  // the threads do not all run (the processors are busy with other work).
-  if (WaitForTurn(t, k) && t.clock() - t.passed_at > LateTurn) {
+  // A turn taken up late, whether its thread waited for it or it waited for
+  // its thread: the threads do not all run (the processors are busy with
+  // other work), since a thread takes up a turn it waits for at once, and
+  // fills a chunk in a small part of LateTurn.
+  WaitForTurn(t, k);
+  if (t.clock() - t.passed_at > LateTurn) {
     ++t.late;
     if (TurnsCrowded(t.late, t.written + 1)) t.crowded.store(true, std::memory_order_relaxed);
   }
@@ -188,6 +189,10 @@ bool WriteInTurn(OrderedWriter& w, std::uint64_t k, unsigned char* bytes, std::s
   ++t.written;
   PassTurn(t, k);
   return written;
+}
+
+void NoteTurnThreadWaiting(OrderedWriter& w, std::int64_t waited, std::int64_t elapsed) {
+  if (ThreadStarved(waited, elapsed)) w.turns.crowded.store(true, std::memory_order_relaxed);
 }
 
 Refusal EndTurns(OrderedWriter& w, unsigned char* to) {

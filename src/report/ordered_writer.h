@@ -181,10 +181,12 @@ bool WriteInTurn(OrderedWriter& w, std::uint64_t k, unsigned char* bytes, std::s
 // True once a write in turn has been refused: no more chunks need filling.
 inline bool TurnRefused(const OrderedWriter& w) { return w.turns.refused.load(std::memory_order_relaxed); }
 
-// A turn taken up this many nanoseconds after it was passed, by a thread
-// that was waiting for it, was taken up late: a spinner notices at once,
-// and a sleeper is woken in well under a millisecond, unless it has to wait
-// for a processor.
+// A turn taken up this many nanoseconds after it was passed was taken up
+// late: a thread that waits for it notices at once (a sleeper is woken in
+// well under a millisecond), and one that is still filling its chunk is
+// done in a tenth of it, unless it has to wait for a processor: with one
+// of two processors busy, the thread there fills its chunks at half speed
+// and the other waits for it, on time itself.
 inline constexpr std::int64_t LateTurn = 2'000'000;
 
 // The processors are crowded with other work once at least CrowdedAfter
@@ -199,6 +201,20 @@ inline constexpr std::int64_t CrowdedShare = 8;
 constexpr bool TurnsCrowded(int late, std::uint64_t taken) {
   return late >= CrowdedAfter && static_cast<std::uint64_t>(late) * CrowdedShare >= taken;
 }
+
+// A thread of the turns that has waited for a processor a quarter of the
+// time since it began, StarvedAfter at least, shares its processor with
+// other work: with one of two processors busy, or at a low priority among
+// busy programs, the thread there fills its chunks at a fraction of its
+// speed, the other waits for it on time, and no turn is late. One thread
+// alone then goes faster.
+inline constexpr std::int64_t StarvedAfter = 2'000'000;
+constexpr bool ThreadStarved(std::int64_t waited, std::int64_t elapsed) {
+  return elapsed >= StarvedAfter && waited * 4 >= elapsed;
+}
+
+// Ends the turns as crowded when a thread of theirs is starved.
+void NoteTurnThreadWaiting(OrderedWriter& w, std::int64_t waited, std::int64_t elapsed);
 
 // True once the turns are crowded: no more chunks are to be claimed.
 inline bool TurnsCrowdedOut(const OrderedWriter& w) { return w.turns.crowded.load(std::memory_order_relaxed); }

@@ -154,6 +154,9 @@ bool WriteReportHeadInTurn(ReportStream& s, const void* site);
 bool WriteReportInTurn(ReportStream& s, std::uint64_t k, unsigned char* bytes, std::size_t n, const void* site);
 // True once a write in turn has been refused: no more chunks need filling.
 bool ReportTurnRefused(const ReportStream& s);
+// Tells the turns how long the calling thread of theirs has waited for a
+// processor since it began, of how long: a starved thread ends them.
+void NoteReportTurnWaiting(ReportStream& s, std::int64_t waited, std::int64_t elapsed);
 // True once the turns are crowded out by other work: no more chunks are
 // to be claimed, and the thread that called BeginReportTurns goes on alone.
 bool ReportTurnsCrowded(const ReportStream& s);

@@ -239,6 +239,10 @@ bool WriteReportInTurn(ReportStream& s, std::uint64_t k, unsigned char* bytes, s
 
 bool ReportTurnRefused(const ReportStream& s) { return TurnRefused(s.buffer->writer); }
 
+void NoteReportTurnWaiting(ReportStream& s, std::int64_t waited, std::int64_t elapsed) {
+  NoteTurnThreadWaiting(s.buffer->writer, waited, elapsed);
+}
+
 bool ReportTurnsCrowded(const ReportStream& s) { return TurnsCrowdedOut(s.buffer->writer); }
 
 void EndReportTurns(ReportStream& s) {

@@ -2,6 +2,7 @@
 // threads that fill and write the chunks; the idea is trace_line.h's, the
 // protocol of the turns the ordered writer's.
 #include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -92,17 +93,30 @@ unsigned char* FillChunk(const TraceChunks& r, unsigned char* out, std::int64_t 
   return at;
 }
 
+// How often a thread asks how long it has waited for a processor: a read
+// of a small file, some microseconds, against some 0.2 ms a chunk.
+constexpr std::int64_t WaitingLookedAtEvery = 4;
+
 // One thread's part: fills and writes each chunk it claims, chunk k in
 // turn k + 1 (the first turn is the stream's bytes before the trace). A
 // chunk claimed after a refusal still takes its turn, with nothing to
 // write, so that the turns after it come.
 void FillInTurns(TraceChunks& r, std::size_t thread) {
   unsigned char* const buf = TurnBuffer(Report, thread);
+  // How long this thread waits for a processor, looked at every few chunks.
+  const std::int64_t waited_before = platform::ThreadWaitingTime();
+  const auto began = std::chrono::steady_clock::now();
+  std::int64_t chunks = 0;
   for (std::int64_t k = ClaimChunk(r); k >= 0; k = ClaimChunk(r)) {
     const unsigned char* end = ReportTurnRefused(Report) ? buf : FillChunk(r, buf, k);
     if (!WriteReportInTurn(Report, static_cast<std::uint64_t>(k) + 1, buf, static_cast<std::size_t>(end - buf),
                            r.site))
       return;
+    if (++chunks % WaitingLookedAtEvery == 0 && waited_before >= 0) {
+      const std::int64_t waited = platform::ThreadWaitingTime() - waited_before;
+      const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began);
+      NoteReportTurnWaiting(Report, waited, elapsed.count());
+    }
   }
 }
 
