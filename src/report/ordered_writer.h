@@ -46,8 +46,8 @@ inline constexpr std::size_t TurnLead = 4096;
 // offset, its room, the signal handler's file number) and the fields below
 // that say "the turn's"; no other thread touches them. It passes the turn
 // by storing k + 1 into next under the lock and then notifying the sleeper
-// of turn k + 1, if any, on that turn's slot of `passed`. The
-// lock and the release store publish everything the holder did to whoever
+// of turn k + 1, if any, on that turn's slot of `passed`. The lock and the
+// release store publish everything the holder did to whoever
 // takes the turn up next: a waiter that spins reads next with an acquire
 // load, one that sleeps reads it under the lock, after which both see the
 // file state as the last write left it. A sleeper looks at next under the
@@ -65,9 +65,10 @@ inline constexpr std::size_t TurnLead = 4096;
 // start in it, which on ext4 costs the system a third more.
 //
 // The other fields are relaxed: `refused` and `crowded` are hints that only
-// ever go from false to true, read to stop claiming chunks early, and what
-// they stand for (the refusal itself, the late turns) is read under the
-// turn, or once every thread has been joined, which orders everything.
+// ever go from false to true, read to stop claiming chunks early (crowded
+// is also set by a starved thread outside its turn), and what they stand
+// for (the refusal itself, the late turns) is read under the turn, or once
+// every thread has been joined, which orders everything.
 //
 // The signal handler that gives back room (platform::Preallocate) may run
 // while a write is in flight in any thread; it turns the file's number to
@@ -96,7 +97,7 @@ struct WriteTurns {
   unsigned char* buffer[MostTurnThreads] = {};
 };
 
-
+// The writer's state, built fresh by NewWriter.
 struct OrderedWriter {
   // Written to by whoever writes: the calling thread, or in turns the
   // thread whose turn it is.
