@@ -512,7 +512,7 @@ TEST(ReportStream, TurnsCrowdedByLateTurns) {
 }
 
 // A thread of the turns is starved once it has waited for a processor a
-// quarter of the time since it began, and StarvedAfter has passed.
+// third of the time since it began, and StarvedAfter has passed.
 TEST(ReportStream, ThreadStarvedOfProcessors) {
   struct Case {
     std::int64_t waited;
@@ -522,10 +522,11 @@ TEST(ReportStream, ThreadStarvedOfProcessors) {
   const Case cases[] = {
       {0, 0, false},
       {StarvedAfter, StarvedAfter - 1, false},
-      {StarvedAfter / 4, StarvedAfter, true},
-      {StarvedAfter / 4 - 1, StarvedAfter, false},
+      {StarvedAfter / 3 + 1, StarvedAfter, true},
+      {StarvedAfter / 4, StarvedAfter, false},
       {0, 100 * StarvedAfter, false},
-      {25 * StarvedAfter, 100 * StarvedAfter, true},
+      {34 * StarvedAfter, 100 * StarvedAfter, true},
+      {33 * StarvedAfter, 100 * StarvedAfter, false},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(::testing::Message() << row.waited << " ns waited of " << row.elapsed);

@@ -203,15 +203,19 @@ constexpr bool TurnsCrowded(int late, std::uint64_t taken) {
   return late >= CrowdedAfter && static_cast<std::uint64_t>(late) * CrowdedShare >= taken;
 }
 
-// A thread of the turns that has waited for a processor a quarter of the
+// A thread of the turns that has waited for a processor a third of the
 // time since it began, StarvedAfter at least, shares its processor with
 // other work: with one of two processors busy, or at a low priority among
 // busy programs, the thread there fills its chunks at a fraction of its
 // speed, the other waits for it on time, and no turn is late. One thread
-// alone then goes faster.
-inline constexpr std::int64_t StarvedAfter = 2'000'000;
+// alone then goes faster. A thread waits for a moment now and then with
+// no other work about, as when the system first puts both threads on one
+// processor, or a worker of its own runs there; over 16 ms that comes to
+// far less than a third (from 2 ms on, a quarter, it ended one turns in
+// three on the disk here).
+inline constexpr std::int64_t StarvedAfter = 16'000'000;
 constexpr bool ThreadStarved(std::int64_t waited, std::int64_t elapsed) {
-  return elapsed >= StarvedAfter && waited * 4 >= elapsed;
+  return elapsed >= StarvedAfter && waited * 3 >= elapsed;
 }
 
 // Ends the turns as crowded when a thread of theirs is starved.
