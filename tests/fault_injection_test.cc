@@ -126,10 +126,12 @@ struct RunOutcome {
   std::string output;  // output.txt afterwards
 };
 
-// A clock on which no turn is ever late, so that the turns are never ended
-// early by a slow machine (a sanitizer's) and each run cuts its writes
-// where the one before did.
+// A clock on which no turn is ever late, and a thread that never waits for
+// a processor, so that the turns are never ended early by a slow or busy
+// machine (a sanitizer's, or one running the suites side by side) and each
+// run cuts its writes where the one before did.
 std::int64_t NeverLate() { return 0; }
+std::int64_t NeverWaits() { return 0; }
 
 // One whole run in the current directory through the faulty seam, ended the
 // way the program ends one: a failure releases the files.
@@ -138,6 +140,7 @@ RunOutcome RunThroughSeam(const SeamState& plan) {
   Seam = plan;
   Report.calls = plan.room != SIZE_MAX ? &RoomCalls : &FaultyCalls;
   Report.clock = NeverLate;
+  Report.waiting = NeverWaits;
   Report.threads = plan.writer_thread ? MostPayingThreads : CallingThreadAlone;
   RunOutcome outcome;
   try {

@@ -44,6 +44,9 @@ struct ReportStream {
   // test puts its choice here as it puts its calls, and its clock.
   std::size_t threads = ThreadsThatPay;
   std::int64_t (*clock)() = nullptr;
+  // How long the calling thread has waited for a processor (the starved-
+  // thread rule): the system's count, unless a test puts its own here.
+  std::int64_t (*waiting)() = nullptr;
   // The sticky error, set once, by the stream alone: the code of the first
   // refused write it has learnt of (0 while none is), and the code offset of
   // the call that handed the refused bytes over.

@@ -122,7 +122,9 @@ void EndStream(ReportStream& s) {
 void OpenReport(ReportStream& s, ReportFile file, std::size_t capacity) {
   if (capacity == 0) capacity = 1;
   EndStream(s);
+  const auto waiting = s.waiting;
   s = ReportStream{.file = file.handle, .calls = file.calls, .threads = file.threads, .clock = file.clock};
+  s.waiting = waiting;
   // Storage of the C library's, as for the buffers themselves.
   void* storage = std::malloc(sizeof(ReportBuffer));
   if (storage == nullptr) RaiseOutOfMemory();

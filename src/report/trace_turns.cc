@@ -104,7 +104,8 @@ constexpr std::int64_t WaitingLookedAtEvery = 4;
 void FillInTurns(TraceChunks& r, std::size_t thread) {
   unsigned char* const buf = TurnBuffer(Report, thread);
   // How long this thread waits for a processor, looked at every few chunks.
-  const std::int64_t waited_before = platform::ThreadWaitingTime();
+  std::int64_t (*const waiting)() = Report.waiting != nullptr ? Report.waiting : platform::ThreadWaitingTime;
+  const std::int64_t waited_before = waiting();
   const auto began = std::chrono::steady_clock::now();
   std::int64_t chunks = 0;
   for (std::int64_t k = ClaimChunk(r); k >= 0; k = ClaimChunk(r)) {
@@ -113,7 +114,7 @@ void FillInTurns(TraceChunks& r, std::size_t thread) {
                            r.site))
       return;
     if (++chunks % WaitingLookedAtEvery == 0 && waited_before >= 0) {
-      const std::int64_t waited = platform::ThreadWaitingTime() - waited_before;
+      const std::int64_t waited = waiting() - waited_before;
       const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began);
       NoteReportTurnWaiting(Report, waited, elapsed.count());
     }
