@@ -48,7 +48,11 @@ def make_text(size, seed):
     border (abaabaaba holds two occurrences)."""
     rng = random.Random(seed)
     table = bytes(FILLER[b % len(FILLER)] for b in range(256))
-    text = bytearray(rng.randbytes(size).translate(table))
+    # randbytes takes at most 2^31 bits at a time: the largest texts come in pieces.
+    piece = 128 * MiB
+    text = bytearray()
+    for at in range(0, size, piece):
+        text += rng.randbytes(min(piece, size - at)).translate(table)
     overlapping = PATTERN + PATTERN[3:]
     pos = rng.randrange(64)
     while pos + len(overlapping) <= size:
@@ -92,6 +96,25 @@ def remove(*paths):
 # A command line prefix for every timed run (taskset, with --cpu).
 PIN = []
 
+# Text sizes in MiB: reports of about 1, 4, 16 and 64 MiB, and texts of 16
+# and 64 MiB; with --large, reports of 4.7 and 9.5 GB, on the disk alone.
+SIZES = [0.03, 0.11, 0.45, 1.8, 16, 64]
+LARGE_SIZES = [128, 256]
+LARGE_FREE_GB = 21
+
+DEFAULT_NOTHREAD = os.path.join(ROOT, "build-nothread", "fsm-explain")
+
+
+def build_nothread():
+    """The build without threads, in build-nothread (the nothread preset's
+    folder), the program alone."""
+    folder = os.path.dirname(DEFAULT_NOTHREAD)
+    print(f"Building the program without threads in {folder} (cmake --preset nothread, target fsm-explain)",
+          flush=True)
+    subprocess.check_call(["cmake", "--preset", "nothread"], cwd=ROOT, stdout=subprocess.DEVNULL)
+    subprocess.check_call(["cmake", "--build", folder, "-j", "--target", "fsm-explain"], cwd=ROOT,
+                          stdout=subprocess.DEVNULL)
+
 
 class Times:
     """One run: wall time, and the user and system CPU time of the process
@@ -105,10 +128,11 @@ class Times:
         return self.user + self.system
 
 
-def timed(argv, cwd, stdout_path=None, pin=None):
+def timed(argv, cwd, stdout_path=None, pin=None, wrap=()):
     """The times of one run, the opening of its output file included, on the
-    CPUs of pin (a taskset list) when given, else on those of --cpu."""
-    argv = (["taskset", "-c", pin] if pin is not None else PIN) + argv
+    CPUs of pin (a taskset list) when given, else on those of --cpu, under
+    the command prefix wrap (nice, chrt, a cgroup) when given."""
+    argv = (["taskset", "-c", pin] if pin is not None else PIN) + list(wrap) + argv
     out = open(stdout_path, "wb") if stdout_path is not None else subprocess.DEVNULL
     try:
         start = time.perf_counter()
@@ -186,7 +210,7 @@ def build_floor(cwd):
     return floor
 
 
-def side_by_side_all(contenders, cwd, rounds, settle, pin):
+def side_by_side_all(contenders, cwd, rounds, settle, pin, wrap=()):
     """Runs the contenders (name, argv, stdout file or None, files to remove
     first) in turn, rounds times over; returns their lists of Times."""
     runs = {name: [] for name, _, _, _ in contenders}
@@ -194,27 +218,113 @@ def side_by_side_all(contenders, cwd, rounds, settle, pin):
         for name, argv, stdout_path, stale in contenders:
             remove(*stale)
             settle()
-            runs[name].append(timed(argv, cwd, stdout_path, pin))
+            runs[name].append(timed(argv, cwd, stdout_path, pin, wrap))
     return runs
 
 
-def bench_texts(program, cwd, sizes, rounds, settle, placements, on_disk, nothread=None, baseline=None):
+def cpus_of(pin):
+    """The CPUs of a taskset list such as 4-7 or 4,5; those this process may
+    run on when None."""
+    if pin is None:
+        return sorted(os.sched_getaffinity(0))
+    cpus = []
+    for part in pin.split(","):
+        low, _, high = part.partition("-")
+        cpus += range(int(low), int(high or low) + 1)
+    return cpus
+
+
+class Condition:
+    """What else the machine does while the contenders run: nothing, busy
+    loops beside them, a CPU quota, or the contenders at a low priority."""
+
+    def __init__(self, name, busy_cpus=(), wrap=(), quota=None):
+        self.name, self.busy_cpus, self.wrap, self.quota = name, busy_cpus, list(wrap), quota
+        self.loops, self.cgroup = [], None
+
+    def __enter__(self):
+        for cpu in self.busy_cpus:
+            self.loops.append(subprocess.Popen(["taskset", "-c", str(cpu), sys.executable, "-c", "while True: pass"]))
+        if self.quota is not None:
+            self.cgroup = make_quota_cgroup(self.quota)
+            self.wrap = ["sh", "-c", f'echo $$ > {self.cgroup}/cgroup.procs && exec "$@"', "sh"] + self.wrap
+        return self
+
+    def __exit__(self, *exc):
+        for loop in self.loops:
+            loop.kill()
+            loop.wait()
+        if self.cgroup is not None:
+            os.rmdir(self.cgroup)
+
+
+def make_quota_cgroup(percent):
+    """A fresh cgroup whose processes may have `percent` % of one processor,
+    cgroup v1's cpu controller or v2's cpu.max; needs root."""
+    name = f"fsm-bench-{os.getpid()}"
+    period = 100000
+    quota = period * percent // 100
+    v1 = "/sys/fs/cgroup/cpu"
+    try:
+        if os.path.exists(os.path.join(v1, "cpu.cfs_quota_us")):
+            path = os.path.join(v1, name)
+            os.mkdir(path)
+            with open(os.path.join(path, "cpu.cfs_period_us"), "w") as f:
+                f.write(str(period))
+            with open(os.path.join(path, "cpu.cfs_quota_us"), "w") as f:
+                f.write(str(quota))
+        else:
+            path = os.path.join("/sys/fs/cgroup", name)
+            os.mkdir(path)
+            with open(os.path.join(path, "cpu.max"), "w") as f:
+                f.write(f"{quota} {period}")
+    except OSError as e:
+        sys.exit(f"no cgroup with a CPU quota can be made here ({e}): the quota condition needs root and the cpu"
+                 " controller")
+    return path
+
+
+def conditions_for(names, pin, quota_percent):
+    """The conditions named (none, busy, quota, nice, idle) for contenders
+    pinned to pin: busy is one busy loop on the first of its CPUs; nice and
+    idle run the contenders at nice 19 or SCHED_IDLE among a busy loop on
+    each of its CPUs; quota runs them in a cgroup allowed quota_percent % of
+    one processor."""
+    cpus = cpus_of(pin)
+    made = {
+        "none": lambda: Condition("none"),
+        "busy": lambda: Condition("one busy", busy_cpus=cpus[:1]),
+        "quota": lambda: Condition(f"quota {quota_percent}%", quota=quota_percent),
+        "nice": lambda: Condition("nice 19", busy_cpus=cpus, wrap=["nice", "-n", "19"]),
+        "idle": lambda: Condition("SCHED_IDLE", busy_cpus=cpus, wrap=["chrt", "-i", "0"]),
+    }
+    return [made[n]() for n in names]
+
+
+def text_label(size):
+    return f"{size:g}"
+
+
+def bench_texts(program, cwd, sizes, rounds, settle, placements, on_disk, nothread=None, baseline=None,
+                conditions=("none",), condition_sizes=(), quota_percent=20):
     print(f"Trace: pattern {PATTERN.decode()}, text over {FILLER.decode()} with planted and overlapping occurrences")
-    print("Per text size and placement, in turn each round: the program, cat of its report, the nothread build,"
-          " the floor (the same bytes from three cache-hot 256 KiB buffers, whole aligned writes"
+    print("Per text size, placement and condition, in turn each round: the program, cat of its report, the nothread"
+          " build, the floor (the same bytes from three cache-hot 256 KiB buffers, whole aligned writes"
           + (", the same reservation" if on_disk else "") + ")" + (", the baseline" if baseline else "") + ".")
-    print("Times in ms: wall median (fastest), user + system CPU medians; ratios of the wall medians;"
-          " RSS: peak RSS minus the size of input.txt, MiB")
+    print("Times in ms: wall median (fastest), user + system CPU medians of all threads; ratios of the wall medians,"
+          " and cpu/nt the program's CPU median over the nothread build's; report in MB; RSS: peak RSS minus the size"
+          " of input.txt, MiB. Reports under 64 MB get four times the rounds, but under a condition.")
     floor = build_floor(cwd)
     output = os.path.join(cwd, "output.txt")
     copy = os.path.join(cwd, "copy.txt")
     names = ["program", "cat"] + (["nothread"] if nothread else []) + ["floor"] + (["baseline"] if baseline else [])
-    header = f"{'T MiB':>5} {'cores':>8} |" + "".join(f" {n:>19} |" for n in names)
-    header += f" {'/cat':>5} {'/floor':>6}" + (f" {'/nothr':>6}" if nothread else "") + (f" {'/base':>5}" if baseline else "")
+    header = f"{'T MiB':>6} {'report':>6} {'cores':>8} {'with':>10} |" + "".join(f" {n:>19} |" for n in names)
+    header += f" {'/cat':>5} {'/floor':>6}" + (f" {'/nothr':>6} {'cpu/nt':>6}" if nothread else "")
+    header += (f" {'/base':>5}" if baseline else "")
     header += f" | {'MB/s':>5} {'ns/B':>5} | {'RSS':>4}" + (f" {'RSS nt':>6}" if nothread else "")
     print(header)
     for size in sizes:
-        text = make_text(size * MiB, seed=size)
+        text = make_text(int(size * MiB), seed=int(size * 1000))
         data = text + b"\r\n" + PATTERN + b"\r\n"
         input_path = os.path.join(cwd, "input.txt")
         with open(input_path, "wb") as f:
@@ -236,23 +346,28 @@ def bench_texts(program, cwd, sizes, rounds, settle, placements, on_disk, nothre
         contenders.append(("floor", floor_argv, None, every))
         if baseline:
             contenders.append(("baseline", [baseline], None, every))
+        size_rounds = rounds * 4 if report_bytes < 64e6 else rounds
         for label, pin in placements:
-            runs = side_by_side_all(contenders, cwd, rounds, settle, pin)
-            pm = median(runs["program"])
-            row = f"{size:5d} {label:>8} |"
-            for n in names:
-                r = runs[n]
-                row += f" {median(r) * 1e3:7.1f} ({fastest(r) * 1e3:6.1f}) {median(r, 'cpu') * 1e3:4.0f} |"
-            row += f" {pm / median(runs['cat']):5.2f} {pm / median(runs['floor']):6.2f}"
-            if nothread:
-                row += f" {pm / median(runs['nothread']):6.2f}"
-            if baseline:
-                row += f" {pm / median(runs['baseline']):5.2f}"
-            row += f" | {report_bytes / pm / 1e6:5.0f} {pm / (size * MiB) * 1e9:5.1f} | {rss / MiB:4.1f}"
-            if nothread:
-                row += f" {rss_nothread / MiB:6.1f}"
-            print(row, flush=True)
-            remove(copy, floor_output)
+            for condition in conditions_for(conditions if size in condition_sizes else ["none"], pin, quota_percent):
+                with condition:
+                    runs = side_by_side_all(contenders, cwd, size_rounds if condition.name == "none" else rounds,
+                                            settle, pin, condition.wrap)
+                pm = median(runs["program"])
+                row = f"{text_label(size):>6} {report_bytes / 1e6:6.0f} {label:>8} {condition.name:>10} |"
+                for n in names:
+                    r = runs[n]
+                    row += f" {median(r) * 1e3:7.1f} ({fastest(r) * 1e3:6.1f}) {median(r, 'cpu') * 1e3:4.0f} |"
+                row += f" {pm / median(runs['cat']):5.2f} {pm / median(runs['floor']):6.2f}"
+                if nothread:
+                    row += f" {pm / median(runs['nothread']):6.2f}"
+                    row += f" {median(runs['program'], 'cpu') / median(runs['nothread'], 'cpu'):6.2f}"
+                if baseline:
+                    row += f" {pm / median(runs['baseline']):5.2f}"
+                row += f" | {report_bytes / pm / 1e6:5.0f} {pm / (size * MiB) * 1e9:5.1f} | {rss / MiB:4.1f}"
+                if nothread:
+                    row += f" {rss_nothread / MiB:6.1f}"
+                print(row, flush=True)
+                remove(copy, floor_output)
         remove(output, input_path)
         settle()
 
@@ -322,10 +437,23 @@ def main():
     parser.add_argument("--baseline", default=None,
                         help="another fsm-explain (an earlier build) run in turn with the program and cat on the"
                              " texts, for the CPU cost of the one against the other")
-    parser.add_argument("--nothread", default=os.path.join(ROOT, "build-nothread", "fsm-explain"),
+    parser.add_argument("--nothread", default=DEFAULT_NOTHREAD,
                         help="the build without a writer thread (the nothread preset's), run in turn with the"
                              " program on the texts; 'none' leaves it out")
-    parser.add_argument("--sizes", default="16,64", help="text sizes in MiB")
+    parser.add_argument("--sizes", default=",".join(map(str, SIZES)),
+                        help="text sizes in MiB (default: reports of about 1, 4, 16 and 64 MiB, and texts of 16 and"
+                             " 64 MiB, reports of 0.6 and 2.3 GB)")
+    parser.add_argument("--large", action="store_true",
+                        help=f"also texts of {' and '.join(map(str, LARGE_SIZES))} MiB (reports of 4.7 and 9.5 GB),"
+                             f" on the disk alone: needs {LARGE_FREE_GB} GB free under --disk-dir for the report and"
+                             " cat's copy")
+    parser.add_argument("--conditions", default="none",
+                        help="what else runs meanwhile, each in turn: none, busy (a busy loop on the placement's"
+                             " first CPU), quota (a cgroup's quota of --quota %% of one processor), nice (nice 19"
+                             " among a busy loop on each CPU), idle (SCHED_IDLE among them); comma-separated")
+    parser.add_argument("--condition-sizes", default="0.45",
+                        help="the text sizes (MiB, among --sizes) that run under the conditions other than none")
+    parser.add_argument("--quota", type=int, default=20, help="the quota condition's percent of one processor")
     parser.add_argument("--placements", default="all,two,one",
                         help="on which CPUs the texts run: all (those of --cpu, else every one), two (--two-cores),"
                              " one (--one-core), comma-separated")
@@ -350,13 +478,17 @@ def main():
     baseline = os.path.abspath(args.baseline) if args.baseline else None
     if baseline is not None and not os.access(baseline, os.X_OK):
         sys.exit(f"no baseline program at {baseline}")
-    sizes = [int(s) for s in args.sizes.split(",") if s]
+    sizes = [float(s) for s in args.sizes.split(",") if s]
+    condition_sizes = [float(s) for s in args.condition_sizes.split(",") if s]
+    conditions = [c for c in args.conditions.split(",") if c]
     nothread = None
     if args.nothread != "none":
         nothread = os.path.abspath(args.nothread)
+        if not os.access(nothread, os.X_OK) and nothread == DEFAULT_NOTHREAD:
+            build_nothread()
         if not os.access(nothread, os.X_OK):
             sys.exit(f"no nothread build at {nothread}: build it (cmake --preset nothread && cmake --build"
-                     " build-nothread -j), or give --nothread none")
+                     " build-nothread -j --target fsm-explain), or give --nothread none")
     known = {"all": ("all", args.cpu), "two": (args.two_cores, args.two_cores), "one": (args.one_core, args.one_core)}
     placements = [known[p] for p in args.placements.split(",") if p]
     if args.cpu is not None:
@@ -378,7 +510,11 @@ def main():
               (", sync before each timed run" if on_disk and not args.no_sync else ""))
         try:
             if not args.skip_texts:
-                bench_texts(program, cwd, sizes, args.rounds, settle, placements, on_disk, nothread, baseline)
+                here_sizes = sizes + (LARGE_SIZES if args.large and on_disk else [])
+                if args.large and on_disk and shutil.disk_usage(cwd).free < LARGE_FREE_GB * 1e9:
+                    sys.exit(f"--large needs {LARGE_FREE_GB} GB free under {cwd}")
+                bench_texts(program, cwd, here_sizes, args.rounds, settle, placements, on_disk, nothread, baseline,
+                            conditions, condition_sizes, args.quota)
             if not args.skip_construction:
                 bench_construction(program, cwd, args.construction_rounds, settle)
             if not args.skip_startup:

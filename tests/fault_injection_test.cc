@@ -19,7 +19,9 @@
 
 #include "automaton/automaton.h"
 #include "driver/driver.h"
+#include "report/ordered_writer.h"
 #include "report/report.h"
+#include "report/trace_line.h"
 #include "support/program.h"
 #include "support/reference.h"
 
@@ -40,6 +42,7 @@ struct SeamState {
   int fault_at = 0;                // the write, 1-based, that the fault hits
   std::size_t fault_at_byte = SIZE_MAX;  // or the write that would take this byte of the report
   int error = 0;                   // the error code of a refused write
+  std::size_t room = SIZE_MAX;     // a write that would pass this many bytes in all is refused whole, for room
   std::size_t most_per_write = 0;  // a write takes at most this many bytes; 0 for all
   bool slow_refusal = false;       // a refused write takes a while before it fails
   bool writer_thread = true;       // a long trace may take turns on threads of the report's own
@@ -47,6 +50,7 @@ struct SeamState {
   bool failed = false;
   int calls_after_failure = 0;
   std::size_t accepted = 0;  // bytes passed on to output.txt
+  std::vector<std::size_t> starts;  // where each write that took bytes started
 };
 
 SeamState Seam;
@@ -74,6 +78,10 @@ std::int64_t FaultyWrite(platform::FileHandle file, const void* bytes, std::size
   }
   std::size_t take = n;
   if (Seam.most_per_write != 0 && take > Seam.most_per_write) take = Seam.most_per_write;
+  if (Seam.accepted + take > Seam.room) {
+    *error = ENOSPC;
+    return -1;
+  }
   const bool holds_byte = Seam.accepted <= Seam.fault_at_byte && Seam.fault_at_byte - Seam.accepted < n;
   if (Seam.calls == Seam.fault_at || holds_byte) {
     switch (Seam.fault) {
@@ -99,11 +107,18 @@ std::int64_t FaultyWrite(platform::FileHandle file, const void* bytes, std::size
         return -1;
     }
   }
+  Seam.starts.push_back(Seam.accepted);
   PassOn(file, bytes, take);
   return static_cast<std::int64_t>(take);
 }
 
-constexpr FileCalls FaultyCalls = {FaultyWrite, platform::Preallocate, platform::TrimPreallocation};
+// Blocks larger than any write: every refusal stands at once, so that no
+// call follows the faulty one.
+std::int64_t HugeBlock(platform::FileHandle) { return std::int64_t{1} << 40; }
+
+constexpr FileCalls FaultyCalls = {FaultyWrite, platform::Preallocate, platform::TrimPreallocation, HugeBlock};
+// The file system's own blocks, for refusals for room that are tried again.
+constexpr FileCalls RoomCalls = {FaultyWrite, platform::Preallocate, platform::TrimPreallocation, platform::BlockSize};
 
 struct RunOutcome {
   bool failed = false;
@@ -111,13 +126,22 @@ struct RunOutcome {
   std::string output;  // output.txt afterwards
 };
 
+// A clock on which no turn is ever late, and a thread that never waits for
+// a processor, so that the turns are never ended early by a slow or busy
+// machine (a sanitizer's, or one running the suites side by side) and each
+// run cuts its writes where the one before did.
+std::int64_t NeverLate() { return 0; }
+std::int64_t NeverWaits() { return 0; }
+
 // One whole run in the current directory through the faulty seam, ended the
 // way the program ends one: a failure releases the files.
 RunOutcome RunThroughSeam(const SeamState& plan) {
   ResetRun();
   Seam = plan;
-  Report.calls = &FaultyCalls;
-  Report.writer_thread = plan.writer_thread ? WriterThread::WhereOneCanBeHad : WriterThread::Never;
+  Report.calls = plan.room != SIZE_MAX ? &RoomCalls : &FaultyCalls;
+  Report.clock = NeverLate;
+  Report.waiting = NeverWaits;
+  Report.threads = plan.writer_thread ? MostPayingThreads : CallingThreadAlone;
   RunOutcome outcome;
   try {
     Run();
@@ -158,13 +182,16 @@ std::string WidePattern() {
   return P;
 }
 
-std::vector<Sample> Samples() {
+// The samples of a way of writing: with turns, the long trace is long
+// enough for chunks (nine of them); alone, the calling thread writes the
+// same buffers whatever the length, and a shorter one does.
+std::vector<Sample> Samples(bool turns = false) {
   return {
       // The whole report fits the buffer: the only write is the final flush.
       {"small report", "abcabcababcab", "abcab", 0, 0},
       // The trace runs over many buffers, most of them written while the
       // run goes on; a grid of three row pairs.
-      {"long trace", Repeat("abcabxabcabcababcabz", 4000), "abcab", 0, 0},
+      {"long trace", Repeat("abcabxabcabcababcabz", turns ? 6000 : 4000), "abcab", 0, 0},
       // The same with short writes all through, so that faults fall on many more points.
       {"long trace, short writes", Repeat("abcabxabcabcababcabz", 2000), "abcab", 40000, 0},
       // The grid alone is larger than the buffer: faults inside the table.
@@ -188,7 +215,7 @@ TEST(FaultInjection, EveryWriteFailsInTurn) {
   // Both ways to the file: a long trace in turns, and the calling thread that
   // writes each buffer itself, as on one processor.
   for (const bool writer_thread : {true, false}) {
-    for (const Sample& sample : Samples()) {
+    for (const Sample& sample : Samples(writer_thread)) {
       SCOPED_TRACE(sample.name);
       SCOPED_TRACE(writer_thread ? "turns where threads can be had" : "the calling thread alone");
       InputDirectory where(InputOf(sample));
@@ -290,52 +317,57 @@ TEST(FaultInjection, FinalFlushFailureKeepsWhatWasTaken) {
   EXPECT_EQ(part.output, good.substr(0, good.size() / 2));
 }
 
-// A refused write and a byte 0 in T after it. The byte 0 is formatted while
-// the write of an earlier buffer is still failing, or after it failed; the
-// refused write is then the failure reported, exactly as for the same text
-// without the byte 0 (class, message and code offset), and output.txt holds
-// what was accepted before it. The write of the byte 0's own buffer is made
-// by the failure path, after the range failure, which then stays.
+// A refused write and a byte 0 in T after it, a dozen chunks into the
+// trace. The refused write is the failure reported, exactly as for the same
+// text without the byte 0 (class, message and code offset), and output.txt
+// holds what was accepted before it. The write of the byte 0's line is the
+// failure path's flush, made after the range failure, which then stays.
 TEST(FaultInjection, RefusedWriteBeforeAByteZeroInTCounts) {
   const std::string P = "abcab";
-  const std::string clean_text = Repeat("abcabxabcabcababcabz", 4000);
+  const std::string clean_text = Repeat("abcabxabcabcababcabz", 10000);
   std::string text = clean_text;
-  const std::size_t zero_at = 70000;  // 0-based; its line lies many buffers into the report
+  const std::size_t zero_at = 170000;  // 0-based; its line lies many chunks into the report
   text[zero_at] = '\0';
   const ReferenceRun expected = ReferenceOutput(text, P);
   ASSERT_EQ(expected.failure_class, "ERangeError");
-  const std::size_t zero_line = expected.output.rfind("T[" + std::to_string(zero_at + 1) + "] = '");
-  ASSERT_NE(zero_line, std::string::npos);
-  const std::size_t zero_buffer_start = zero_line / ReportCapacity * ReportCapacity;
-  ASSERT_GE(zero_buffer_start, 8 * ReportCapacity);
+  const std::string input = text + "\r\n" + P + "\r\n";
 
-  // Each row refuses the write that would take a byte of the report: however
-  // the writes are cut, the one that holds the byte 0's buffer is the
-  // failure path's flush, made after the range failure.
+  // The writes of the run when nothing is refused: the last is the failure
+  // path's flush, the two before it the chunks before the byte 0's line.
+  std::vector<std::size_t> starts;
+  {
+    InputDirectory where(input);
+    const RunOutcome run = RunThroughSeam(SeamState{});
+    ASSERT_TRUE(run.failed);
+    EXPECT_STREQ(run.failure.class_name, "ERangeError");
+    EXPECT_TRUE(run.output == expected.output);
+    starts = Seam.starts;
+  }
+  ASSERT_GE(starts.size(), 12u);
+  const std::size_t last = starts.size() - 1;
+
+  // Each row refuses the write that would take a byte of the report.
   struct Row {
     const char* name;
-    std::size_t refused;  // the byte whose write is refused; SIZE_MAX for none
+    std::size_t refused;  // the byte whose write is refused
     bool slow;
     const char* class_name;
   };
   const Row rows[] = {
-      {"nothing refused", SIZE_MAX, false, "ERangeError"},
-      {"a write two buffers before the byte 0's refused", zero_buffer_start - ReportCapacity - 1, false, "EInOutError"},
-      {"a write of the buffer before the byte 0's refused, slowly", zero_buffer_start - 1, true, "EInOutError"},
-      {"the byte 0's own buffer refused, by the failure path's flush", zero_line, false, "ERangeError"},
+      {"the write two before the byte 0's line refused", starts[last - 2], false, "EInOutError"},
+      {"the write just before the byte 0's line refused, slowly", starts[last - 1], true, "EInOutError"},
+      {"the byte 0's line refused, by the failure path's flush", starts[last], false, "ERangeError"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     SeamState plan;
-    if (row.refused != SIZE_MAX) {
-      plan.fault = Fault::Refused;
-      plan.fault_at_byte = row.refused;
-      plan.error = ENOSPC;
-      plan.slow_refusal = row.slow;
-    }
+    plan.fault = Fault::Refused;
+    plan.fault_at_byte = row.refused;
+    plan.error = ENOSPC;
+    plan.slow_refusal = row.slow;
     RunOutcome run;
     {
-      InputDirectory where(text + "\r\n" + P + "\r\n");
+      InputDirectory where(input);
       run = RunThroughSeam(plan);
     }
     ASSERT_TRUE(run.failed);
@@ -343,12 +375,7 @@ TEST(FaultInjection, RefusedWriteBeforeAByteZeroInTCounts) {
     EXPECT_EQ(Seam.calls_after_failure, 0) << "a write after the failure";
     ASSERT_EQ(run.output.size(), Seam.accepted);
     EXPECT_TRUE(expected.output.compare(0, run.output.size(), run.output) == 0) << "output.txt is no prefix";
-    if (row.refused == SIZE_MAX) {
-      EXPECT_EQ(run.output, expected.output);
-    } else {
-      EXPECT_LE(run.output.size(), row.refused) << "the refused write's bytes are in output.txt";
-      EXPECT_EQ(run.output.size() % ReportCapacity, 0u) << "a write before the refused one was no whole buffer";
-    }
+    EXPECT_EQ(run.output.size(), row.refused) << "output.txt does not end where the refused write starts";
     if (std::string_view(row.class_name) == "EInOutError") {
       InputDirectory where(clean_text + "\r\n" + P + "\r\n");
       const RunOutcome without_zero = RunThroughSeam(plan);
@@ -356,6 +383,53 @@ TEST(FaultInjection, RefusedWriteBeforeAByteZeroInTCounts) {
       EXPECT_STREQ(run.failure.message, "I/O error 28");
       EXPECT_STREQ(run.failure.message, without_zero.failure.message);
       EXPECT_EQ(run.failure.offset, without_zero.failure.offset);
+    }
+  }
+}
+
+// A disk with room for so many bytes, which refuses a write whole when it
+// does not all fit (as ext4 and xfs do): the run keeps all that fitted, in
+// turns and alone, wherever the room ends: inside the first, the second
+// and the tenth chunk, in the grid, at the final flush; and fails with the
+// full disk's error.
+TEST(FaultInjection, WriteRefusedForRoomKeepsWhatFitted) {
+  const Sample sample = {"long trace of fifteen chunks", Repeat("abcabxabcabcababcabz", 10000), "abcab", 0, 0};
+  InputDirectory where(InputOf(sample));
+  const std::string good = ReferenceOutput(sample.T, sample.P).output;
+  const auto m = static_cast<std::int32_t>(sample.P.size());
+  const std::int64_t lines = ChunkLines(
+      ReportCapacity, LongestLineOf(static_cast<std::int64_t>(sample.T.size()), m, MakeMatchTail(m).length));
+  // The middle of chunk k of the trace in the report, rounded down to a block.
+  const auto inside_chunk = [&](std::int64_t k) {
+    const std::size_t from = good.find("\r\nT[" + std::to_string(k * lines + 1) + "] = ");
+    const std::size_t to = good.find("\r\nT[" + std::to_string((k + 1) * lines + 1) + "] = ");
+    return ((from + to) / 2) / 4096 * 4096;
+  };
+  ASSERT_NE(good.find("\r\nT[" + std::to_string(11 * lines + 1) + "] = "), std::string::npos);
+  struct Row {
+    const char* name;
+    std::size_t room;
+  };
+  const Row rows[] = {
+      {"in the heading", 4096},
+      {"inside chunk 1", inside_chunk(0)},
+      {"inside chunk 2", inside_chunk(1)},
+      {"inside chunk 10", inside_chunk(9)},
+      {"in the last write", (good.size() - 1) / 4096 * 4096},
+  };
+  for (const bool writer_thread : {true, false}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(::testing::Message() << row.name << ", room for " << row.room << " bytes, "
+                                        << (writer_thread ? "in turns" : "the calling thread alone"));
+      SeamState plan;
+      plan.room = row.room;
+      plan.writer_thread = writer_thread;
+      const RunOutcome run = RunThroughSeam(plan);
+      ASSERT_TRUE(run.failed);
+      EXPECT_STREQ(run.failure.class_name, "EInOutError");
+      EXPECT_STREQ(run.failure.message, "I/O error 28");
+      EXPECT_EQ(run.output.size(), row.room) << "output.txt does not hold all that fitted";
+      EXPECT_TRUE(good.compare(0, run.output.size(), run.output) == 0) << "output.txt is no prefix";
     }
   }
 }
@@ -370,7 +444,7 @@ TEST(FaultInjection, RefusedWriteBeforeAByteZeroInTCounts) {
   Seam.fault_at = k;
   Seam.error = ENOSPC;
   Report.calls = &FaultyCalls;
-  Report.writer_thread = WriterThread::WhereOneCanBeHad;
+  Report.threads = MostTurnThreads;
   try {
     Run();
   } catch (const RunFailure& failure) {

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "report/ordered_writer.h"
+#include "report/report.h"
+#include "report/trace_line.h"
 #include "support/program.h"
 #include "support/reference.h"
 
@@ -60,12 +64,13 @@ TEST(RealFaults, FullDisk) {
   }
 }
 
-// A disk of its own for a test: an ext4 file system made with mkfs.ext4 in
-// an image file and mounted on a fresh directory through a loop device,
-// unmounted when it goes. Only root can mount one, and only where the system
-// has loop devices; unavailable says why not, and is empty when it is there.
+// A disk of its own for a test: a file system made in an image file (ext4
+// unless told, with mkfs's options) and mounted on a fresh directory through
+// a loop device, unmounted when it goes. Only root can mount one, and only
+// where the system has loop devices; unavailable says why not, and is empty
+// when it is there.
 struct SmallDisk {
-  explicit SmallDisk(std::size_t size) {
+  explicit SmallDisk(std::size_t size, const std::string& mkfs = "mkfs.ext4 -q -F -m 0") {
     if (::geteuid() != 0) {
       unavailable = "the tests do not run as root";
       return;
@@ -75,8 +80,8 @@ struct SmallDisk {
       unavailable = "no image file";
       return;
     }
-    if (std::system(("mkfs.ext4 -q -F -m 0 '" + image + "' >/dev/null 2>&1").c_str()) != 0) {
-      unavailable = "mkfs.ext4 failed or is not installed";
+    if (std::system((mkfs + " '" + image + "' >/dev/null 2>&1").c_str()) != 0) {
+      unavailable = mkfs + " failed or is not installed";
       return;
     }
     if (std::system(("mount -o loop '" + image + "' '" + place.path + "' >/dev/null 2>&1").c_str()) != 0) {
@@ -100,6 +105,27 @@ struct SmallDisk {
   std::uint64_t Free() const {
     struct statvfs info;
     return ::statvfs(place.path.c_str(), &info) == 0 ? std::uint64_t{info.f_bavail} * info.f_frsize : 0;
+  }
+  // The file system's block.
+  std::uint64_t Block() const {
+    struct statvfs info;
+    return ::statvfs(place.path.c_str(), &info) == 0 ? std::uint64_t{info.f_frsize} : 0;
+  }
+  // Takes up all the free room but `room` bytes (rounded down to blocks)
+  // with a file of its own, allocated but never written; false when it
+  // cannot.
+  bool LeaveRoom(std::uint64_t room) {
+    const std::string filler = place.File("filler");
+    std::filesystem::remove(filler);
+    ::sync();
+    const std::uint64_t free = Free();
+    if (free <= room) return false;
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool made = ::posix_fallocate(fd, 0, static_cast<off_t>((free - room) / Block() * Block())) == 0;
+    ::close(fd);
+    ::sync();
+    return made;
   }
 
   TempDir image_dir;
@@ -162,6 +188,64 @@ TEST(RealFaults, DiskWithRoomMadeAhead) {
     EXPECT_LT(RoomPastTheEnd(disk.place.File("output.txt")), 64 << 10);
     std::filesystem::remove(disk.place.File("output.txt"));
     std::filesystem::remove(disk.place.File("input.txt"));
+  }
+}
+
+// A disk whose room ends inside the first, the second or the tenth chunk
+// of the trace, on ext4 with blocks of 4 KiB and of 1 KiB and on xfs: the
+// run fails with a full disk's error, output.txt is a prefix of the report,
+// and it holds all that fitted: the disk is left with less than a few
+// blocks free, whichever thread's write met the full disk.
+TEST(RealFaults, FullDiskKeepsWhatFitted) {
+  const std::string P = "abcab";
+  // A trace long enough for turns (a report of some 70 MB); the disk fills
+  // within its first dozen chunks, whose report is made from those lines
+  // alone, after the heading of the whole text.
+  const std::string text = Repeat("abcabxabcabcababcabz", 100000);
+  const auto m = static_cast<std::int32_t>(P.size());
+  const std::int64_t lines =
+      ChunkLines(ReportCapacity, LongestLineOf(static_cast<std::int64_t>(text.size()), m, MakeMatchTail(m).length));
+  ASSERT_GE(static_cast<std::int64_t>(text.size()) / lines, FewestPayingChunks) << "too short a trace for turns";
+  const std::string first = text.substr(0, static_cast<std::size_t>(12 * lines));
+  const std::string report = Heading(P, text) + ReferenceOutput(first, P).output.substr(Heading(P, first).size());
+  // Where each chunk of the trace starts in the report.
+  const auto chunk_start = [&](std::int64_t k) {
+    const std::size_t at = report.find("\r\nT[" + std::to_string(k * lines + 1) + "] = ");
+    return at == std::string::npos ? report.size() : at + 2;
+  };
+  ASSERT_LT(chunk_start(11), report.size()) << "the report has fewer than twelve chunks";
+  struct FileSystem {
+    const char* name;
+    std::size_t image;
+    const char* mkfs;
+  };
+  const FileSystem file_systems[] = {
+      {"ext4, blocks of 4 KiB", std::size_t{24} << 20, "mkfs.ext4 -q -F -m 0 -b 4096"},
+      {"ext4, blocks of 1 KiB", std::size_t{24} << 20, "mkfs.ext4 -q -F -m 0 -b 1024"},
+      // mkfs.xfs makes nothing smaller than 300 MiB; the image is sparse.
+      {"xfs", std::size_t{320} << 20, "mkfs.xfs -q -f"},
+  };
+  for (const FileSystem& fs : file_systems) {
+    SCOPED_TRACE(fs.name);
+    SmallDisk disk(fs.image, fs.mkfs);
+    if (!disk.unavailable.empty()) {
+      std::printf("[ SKIPPED  ] %s: %s\n", fs.name, disk.unavailable.c_str());
+      continue;
+    }
+    WriteFile(disk.place.File("input.txt"), text + "\r\n" + P + "\r\n");
+    for (const std::int64_t k : {0, 1, 9}) {
+      SCOPED_TRACE("the room ends inside chunk " + std::to_string(k + 1));
+      const std::uint64_t room = (chunk_start(k) + chunk_start(k + 1)) / 2;
+      ASSERT_TRUE(disk.LeaveRoom(room)) << "the disk cannot be filled";
+      const std::uint64_t free = disk.Free();
+      const RunResult run = RunIn(disk.place);
+      ExpectFailure(run, "EInOutError", "I/O error 28");
+      EXPECT_TRUE(report.starts_with(run.output)) << "output.txt is no prefix of the report";
+      EXPECT_LT(disk.Free(), 8 * disk.Block()) << "room left on the disk: output.txt has " << run.output.size()
+                                               << " bytes, and " << free << " were free";
+      EXPECT_GT(run.output.size() + 64 * disk.Block(), free) << "output.txt kept less than fitted";
+      std::filesystem::remove(disk.place.File("output.txt"));
+    }
   }
 }
 
@@ -244,10 +328,10 @@ TEST(RealFaults, KilledInTheMiddleOfARun) {
   // 72 MiB: the heading's one write of T runs across two steps' ends, and
   // room made for all of it at once would be more than a step past the kill.
   const std::string long_text = Repeat("abcabxabcabcababcabz", std::size_t{72} << 16);
-  const std::string trace_text = Repeat("abcabxabcabcababcabz", 30000);  // a report of some 21 MB
+  const std::string trace_text = Repeat("abcabxabcabcababcabz", 100000);  // a report of some 70 MB, in turns
   const std::string heading = Heading(P, long_text);
   const std::string trace_report = ReferenceOutput(trace_text, P).output;
-  ASSERT_GT(trace_report.size(), std::size_t{20} << 20);
+  ASSERT_GT(trace_report.size(), std::size_t{60} << 20);
   struct Case {
     const char* name;
     const std::string& T;

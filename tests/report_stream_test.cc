@@ -64,8 +64,9 @@ TEST(ReportStream, Formats) {
     for (const FormatCase& row : Formats) {
       SCOPED_TRACE(std::string(row.name) + ", buffer " + std::to_string(capacity));
       ReportStream s;
-      ReportCapture capture(capacity, true, s);
+      ReportCapture capture(capacity, MostTurnThreads, s);
       row.write(s);
+      EXPECT_LT(ReportUsed(s), capacity) << "the stream holds a whole buffer between two calls";
       EXPECT_TRUE(FlushReport(s));
       EXPECT_EQ(Fake.bytes, row.expected);
       EXPECT_EQ(s.error, 0);
@@ -76,7 +77,7 @@ TEST(ReportStream, Formats) {
 TEST(ReportStream, StringsAroundTheBufferSize) {
   const std::string longer = "0123456789abcdefghij";  // longer than the buffer of 8
   ReportStream s;
-  ReportCapture capture(8, true, s);
+  ReportCapture capture(8, MostTurnThreads, s);
   WriteBytes(s, "ab", 2);
   WriteBytes(s, longer.data(), longer.size());
   WriteBytes(s, "cd", 2);
@@ -89,14 +90,20 @@ TEST(ReportStream, StringsAroundTheBufferSize) {
   EXPECT_EQ(Fake.bytes, "ab" + longer + "cd12345678xyz!");
 }
 
-// A fixed series of writes through a buffer of 8 bytes.
+// A fixed series of writes through a buffer of 8 bytes, the stream holding
+// less than a buffer after each.
 void WriteSeries(ReportStream& s) {
   for (int i = 0; i < 12; ++i) {
     WriteBytes(s, "line ", 5);
+    EXPECT_LT(ReportUsed(s), 8u);
     WriteInt(s, i);
+    EXPECT_LT(ReportUsed(s), 8u);
     WriteByte(s, ':');
+    EXPECT_LT(ReportUsed(s), 8u);
     WriteIntWidth(s, i * 1000, 6);
+    EXPECT_LT(ReportUsed(s), 8u);
     WriteLineEnd(s);
+    EXPECT_LT(ReportUsed(s), 8u);
   }
   WriteBytes(s, std::string(30, 'x').data(), 30);
   FlushReport(s);
@@ -107,7 +114,7 @@ TEST(ReportStream, FailedWriteIsStickyAndChecked) {
   std::vector<std::size_t> taken;
   {
     ReportStream s;
-    ReportCapture capture(8, true, s);
+    ReportCapture capture(8, MostTurnThreads, s);
     WriteSeries(s);
     ASSERT_EQ(s.error, 0);
     taken = Fake.taken;
@@ -128,7 +135,7 @@ TEST(ReportStream, FailedWriteIsStickyAndChecked) {
     for (std::size_t k = 1; k <= taken.size(); ++k) {
       SCOPED_TRACE(std::string(e.name) + ", failing call " + std::to_string(k));
       ReportStream s;
-      ReportCapture capture(8, true, s);
+      ReportCapture capture(8, MostTurnThreads, s);
       Fake.answer = RefuseFrom(static_cast<int>(k), e.error);
       WriteSeries(s);
       const std::string all = Fake.bytes;
@@ -147,7 +154,7 @@ TEST(ReportStream, FailedWriteIsStickyAndChecked) {
 
 TEST(ReportStream, CheckPassesWithoutFailure) {
   ReportStream s;
-  ReportCapture capture(8, true, s);
+  ReportCapture capture(8, MostTurnThreads, s);
   WriteSeries(s);
   EXPECT_NO_THROW(CheckReport(s));
 }
@@ -182,7 +189,7 @@ TEST(ReportStream, ShortInterruptedAndStalledWrites) {
   for (const ScriptCase& row : cases) {
     SCOPED_TRACE(row.name);
     ReportStream s;
-    ReportCapture capture(32, true, s);
+    ReportCapture capture(32, MostTurnThreads, s);
     Fake.answer = Scripted(row.results, row.errors);
     WriteBytes(s, bytes.data(), bytes.size());
     FlushReport(s);
@@ -276,7 +283,7 @@ TEST(ReportStream, HeadingEndsAtItsCheck) {
 // the flush: the stage's next check then fails, and nothing more is written.
 TEST(ReportStream, RefusalIsLearntWhereItsBufferIsHandedOver) {
   ReportStream s;
-  ReportCapture capture(8, true, s);
+  ReportCapture capture(8, MostTurnThreads, s);
   const int refused = static_cast<int>(FirstBuffersUnallocated) + 2;
   Fake.answer = RefuseFrom(refused, ENOSPC);
   const std::string buffer(8, 'x');
@@ -393,7 +400,7 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
   for (const RoomCase& row : cases) {
     SCOPED_TRACE(row.name);
     ReportStream s;
-    ReportCapture capture(8, true, s);
+    ReportCapture capture(8, MostTurnThreads, s);
     Fake.rooms = row.rooms;
     row.write(s);
     EXPECT_EQ(s.error, 0);
@@ -413,31 +420,117 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
   }
 }
 
-// Turns need threads: none where the file's writer_thread says never or
-// the build has none; else one per usable processor, up to the most, and
-// two at least where a test asks for them wherever they can be had.
+// How many threads take turns on a trace: a pure function of what the
+// system says. None without threads or for a trace of a few chunks; one per
+// processor of the affinity mask, no more than the quota's whole processors
+// and no more than MostPayingThreads; a count asked for is taken as it is,
+// up to MostTurnThreads.
 TEST(ReportStream, HowManyThreadsTakeTurns) {
   struct Case {
     const char* name;
-    WriterThread choice;
-    int processors;
-    bool build_has_threads;
+    TurnFacts facts;
     std::size_t threads;
   };
+  // Four processors, no quota, a long trace; each row changes one fact.
+  const TurnFacts four{
+      .asked = ThreadsThatPay, .build_has_threads = true, .usable_processors = 4, .quota_millis = 0, .chunks = 1000};
+  const auto with = [&](auto change) {
+    TurnFacts facts = four;
+    change(facts);
+    return facts;
+  };
   const Case cases[] = {
-      {"one processor", WriterThread::WherePays, 1, true, 1},
-      {"no processor said", WriterThread::WherePays, 0, true, 1},
-      {"two processors", WriterThread::WherePays, 2, true, 2},
-      {"three processors", WriterThread::WherePays, 3, true, 3},
-      {"many processors", WriterThread::WherePays, 64, true, MostTurnThreads},
-      {"a test's, one processor", WriterThread::WhereOneCanBeHad, 1, true, 2},
-      {"a test's, many processors", WriterThread::WhereOneCanBeHad, 64, true, MostTurnThreads},
-      {"never", WriterThread::Never, 64, true, 1},
-      {"a build without threads", WriterThread::WhereOneCanBeHad, 64, false, 1},
+      {"four processors", four, MostPayingThreads},
+      {"one processor", with([](TurnFacts& f) { f.usable_processors = 1; }), 1},
+      {"no processor said", with([](TurnFacts& f) { f.usable_processors = 0; }), 1},
+      {"two processors", with([](TurnFacts& f) { f.usable_processors = 2; }), 2},
+      {"many processors", with([](TurnFacts& f) { f.usable_processors = 64; }), MostPayingThreads},
+      {"a quota of a fifth of a processor", with([](TurnFacts& f) { f.quota_millis = 200; }), 1},
+      {"a quota of one processor", with([](TurnFacts& f) { f.quota_millis = 1000; }), 1},
+      {"a quota of one and a half", with([](TurnFacts& f) { f.quota_millis = 1500; }), 1},
+      {"a quota of two processors", with([](TurnFacts& f) { f.quota_millis = 2000; }), 2},
+      {"a quota of more than the mask", with([](TurnFacts& f) { f.quota_millis = 16000; }), MostPayingThreads},
+      {"the fewest chunks", with([](TurnFacts& f) { f.chunks = FewestPayingChunks; }), MostPayingThreads},
+      {"one chunk fewer", with([](TurnFacts& f) { f.chunks = FewestPayingChunks - 1; }), 1},
+      {"asked, the fewest chunks",
+       with([](TurnFacts& f) {
+         f.asked = 2;
+         f.chunks = FewestTurnChunks;
+       }),
+       2},
+      {"no threads in the build", with([](TurnFacts& f) { f.build_has_threads = false; }), 1},
+      {"the calling thread alone asked", with([](TurnFacts& f) { f.asked = CallingThreadAlone; }), 1},
+      {"two asked on one processor",
+       with([](TurnFacts& f) {
+         f.asked = 2;
+         f.usable_processors = 1;
+       }),
+       2},
+      {"the most asked", with([](TurnFacts& f) { f.asked = MostTurnThreads; }), MostTurnThreads},
+      {"more than the most asked", with([](TurnFacts& f) { f.asked = 64; }), MostTurnThreads},
+      {"asked, but a short trace",
+       with([](TurnFacts& f) {
+         f.asked = 2;
+         f.chunks = FewestTurnChunks - 1;
+       }),
+       1},
+      {"asked, but no threads in the build",
+       with([](TurnFacts& f) {
+         f.asked = 2;
+         f.build_has_threads = false;
+       }),
+       1},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(TurnThreads(row.choice, row.processors, row.build_has_threads), row.threads);
+    EXPECT_EQ(TurnThreads(row.facts), row.threads);
+  }
+}
+
+// The late-turn rule: crowded once CrowdedAfter turns were late and at
+// least one in CrowdedShare of those taken so far.
+TEST(ReportStream, TurnsCrowdedByLateTurns) {
+  struct Case {
+    int late;
+    std::uint64_t taken;
+    bool crowded;
+  };
+  const Case cases[] = {
+      {0, 0, false},
+      {CrowdedAfter - 1, CrowdedAfter - 1, false},
+      {CrowdedAfter, CrowdedAfter, true},
+      {CrowdedAfter, CrowdedAfter * CrowdedShare, true},
+      {CrowdedAfter, CrowdedAfter * CrowdedShare + 1, false},
+      {100, 800, true},
+      {100, 801, false},
+      {CrowdedAfter - 1, 1, false},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(::testing::Message() << row.late << " late of " << row.taken);
+    EXPECT_EQ(TurnsCrowded(row.late, row.taken), row.crowded);
+  }
+}
+
+// A thread of the turns is starved once it has waited for a processor a
+// third of the time since it began, and StarvedAfter has passed.
+TEST(ReportStream, ThreadStarvedOfProcessors) {
+  struct Case {
+    std::int64_t waited;
+    std::int64_t elapsed;
+    bool starved;
+  };
+  const Case cases[] = {
+      {0, 0, false},
+      {StarvedAfter, StarvedAfter - 1, false},
+      {StarvedAfter / 3 + 1, StarvedAfter, true},
+      {StarvedAfter / 4, StarvedAfter, false},
+      {0, 100 * StarvedAfter, false},
+      {34 * StarvedAfter, 100 * StarvedAfter, true},
+      {33 * StarvedAfter, 100 * StarvedAfter, false},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(::testing::Message() << row.waited << " ns waited of " << row.elapsed);
+    EXPECT_EQ(ThreadStarved(row.waited, row.elapsed), row.starved);
   }
 }
 

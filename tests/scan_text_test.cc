@@ -2,13 +2,20 @@
 // byte of T, written through the program-wide Report into an in-memory sink.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
+#include <set>
 #include <vector>
 
 #include "automaton/automaton.h"
 #include "driver/driver.h"
+#include "report/ordered_writer.h"
 #include "report/position_counter.h"
+#include "report/trace_line.h"
 #include "report/report.h"
 #include "support/program.h"
 #include "support/report_sink.h"
@@ -191,40 +198,156 @@ std::vector<TurnCase> TurnCases() {
   };
 }
 
+// What a trace left: its bytes, its failure, and which threads wrote.
+struct Outcome {
+  std::string written;
+  std::string failure;
+  std::vector<std::thread::id> writers;  // of each write call, in order
+};
+
+// The trace of T for P through the fake, written by `threads` threads in
+// turns (or the calling thread alone), with the clock given.
+Outcome TraceWith(const std::string& text, const std::string& pattern, std::size_t capacity, std::size_t threads,
+                  std::int64_t (*clock)() = nullptr, WriteAnswer answer = TakeAll) {
+  ResetRun();
+  MarkAlphabet(Bytes(pattern));
+  BuildTransitionTable(Bytes(pattern), Transitions);
+  ReportCapture capture(capacity, threads, Report, clock);
+  Fake.answer = std::move(answer);
+  Outcome outcome;
+  try {
+    ScanText(Bytes(text), Transitions, static_cast<std::int32_t>(pattern.size()));
+  } catch (const RunFailure& failure) {
+    outcome.failure = std::string(failure.class_name) + ": " + failure.message;
+  }
+  // What the turns carry back to the stream is less than a buffer, too.
+  EXPECT_LT(ReportUsed(Report), capacity) << "the stream holds a whole buffer after the trace";
+  outcome.written = capture.Written();
+  outcome.writers = Fake.writer_of;
+  return outcome;
+}
+
+// Two outcomes alike: the same failure and the same bytes, a difference
+// named by its first offset (megabytes of both are never printed).
+void ExpectSameTrace(const Outcome& turns, const Outcome& alone) {
+  EXPECT_EQ(turns.failure, alone.failure);
+  EXPECT_EQ(turns.written.size(), alone.written.size());
+  if (turns.written != alone.written) {
+    const auto [at, _] = std::mismatch(turns.written.begin(), turns.written.end(), alone.written.begin(),
+                                       alone.written.end());
+    ADD_FAILURE() << "the bytes differ from offset " << (at - turns.written.begin());
+  }
+}
+
+std::size_t ThreadsThatWrote(const Outcome& outcome) {
+  return std::set<std::thread::id>(outcome.writers.begin(), outcome.writers.end()).size();
+}
+
 TEST_F(ScanTextTest, TurnsWriteWhatOneThreadWrites) {
-  struct Outcome {
-    std::string written;
-    std::string failure;
-    std::size_t writers = 0;
-  };
-  const auto trace = [](const TurnCase& c, std::size_t capacity, bool turns) {
-    Build(c.pattern);
-    ReportCapture capture(capacity, turns);
-    Outcome outcome;
-    try {
-      ScanText(Bytes(c.text), Transitions, static_cast<std::int32_t>(c.pattern.size()));
-    } catch (const RunFailure& failure) {
-      outcome.failure = std::string(failure.class_name) + ": " + failure.message;
-    }
-    outcome.written = capture.Written();
-    outcome.writers = Fake.writers.size();
-    return outcome;
-  };
   bool took_turns = false;
   for (const TurnCase& c : TurnCases()) {
     for (const std::size_t capacity : {13, 200, 4096, 65536}) {
-      SCOPED_TRACE(::testing::Message() << c.name << ", buffers of " << capacity);
-      const Outcome alone = trace(c, capacity, false);
-      const Outcome turns = trace(c, capacity, true);
-      EXPECT_EQ(turns.failure, alone.failure);
-      EXPECT_EQ(turns.written.size(), alone.written.size());
-      EXPECT_TRUE(turns.written == alone.written) << "the bytes differ";
-      took_turns = took_turns || turns.writers > 1;
+      const Outcome alone = TraceWith(c.text, c.pattern, capacity, CallingThreadAlone);
+      for (const std::size_t threads : {std::size_t{2}, std::size_t{3}, MostTurnThreads}) {
+        SCOPED_TRACE(::testing::Message() << c.name << ", buffers of " << capacity << ", " << threads << " threads");
+        const Outcome turns = TraceWith(c.text, c.pattern, capacity, threads);
+        ExpectSameTrace(turns, alone);
+        took_turns = took_turns || ThreadsThatWrote(turns) > 1;
+      }
     }
   }
   if (platform::BuildHasThreads()) {
     EXPECT_TRUE(took_turns) << "no trace was written by more than one thread";
   }
+}
+
+// Each count of threads asked for, up to the most, takes turns with that
+// many: every write is slow, so that every helper has claimed a chunk by
+// the time the first chunk is written.
+TEST_F(ScanTextTest, EveryThreadCountAskedForTakesTurns) {
+  if (!platform::BuildHasThreads()) GTEST_SKIP() << "skipped: the build has no threads";
+  const std::string P = "abcab";
+  const std::string text = Repeat("abcabxabcabcababcabz", 50);  // a dozen chunks
+  const Outcome alone = TraceWith(text, P, 200, CallingThreadAlone);
+  for (std::size_t threads = 2; threads <= MostTurnThreads; ++threads) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    const Outcome turns = TraceWith(text, P, 200, threads, nullptr, [](int, std::size_t n, int*) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return static_cast<std::int64_t>(n);
+    });
+    ExpectSameTrace(turns, alone);
+    EXPECT_EQ(ThreadsThatWrote(turns), threads);
+  }
+}
+
+// The lines of each chunk of a trace of T for P through buffers of capacity.
+std::int64_t ChunkLinesFor(const std::string& text, const std::string& pattern, std::size_t capacity) {
+  const auto m = static_cast<std::int32_t>(pattern.size());
+  return ChunkLines(capacity, LongestLineOf(static_cast<std::int64_t>(text.size()), m, MakeMatchTail(m).length));
+}
+
+// A byte 0 on every line around the ends of chunks 8, 9 and the last but
+// one: the chunks stop before its line, and the calling thread writes that
+// line's first half and fails there, as alone.
+TEST_F(ScanTextTest, ByteZeroAcrossAChunksEnd) {
+  const std::string P = "abcab";
+  const std::string clean = Repeat("abcabxabcabcababcabz", 300);
+  const std::size_t capacity = 200;
+  const std::int64_t lines = ChunkLinesFor(clean, P, capacity);
+  const auto chunks = static_cast<std::int64_t>(clean.size()) / lines;
+  ASSERT_GE(chunks, FewestTurnChunks + 3) << "too few chunks for the sweep";
+  for (const std::int64_t end : {8 * lines, 9 * lines, (chunks - 1) * lines}) {
+    for (std::int64_t line = end - 2; line <= end + 2; ++line) {
+      SCOPED_TRACE(::testing::Message() << "byte 0 on line " << line << ", a chunk ends after line " << end);
+      std::string text = clean;
+      text[static_cast<std::size_t>(line - 1)] = '\0';
+      const Outcome alone = TraceWith(text, P, capacity, CallingThreadAlone);
+      ASSERT_EQ(alone.failure, "ERangeError: Range check error");
+      ExpectSameTrace(TraceWith(text, P, capacity, MostTurnThreads), alone);
+    }
+  }
+}
+
+// A write slower than the longest spin: the thread whose turn is next goes
+// to sleep, and must be woken for it.
+TEST_F(ScanTextTest, TurnsThroughAFileSlowerThanTheSpin) {
+  const std::string P = "abcab";
+  const std::string text = Repeat("abcabxabcabcababcabz", 300);
+  const Outcome alone = TraceWith(text, P, 200, CallingThreadAlone);
+  const Outcome slow = TraceWith(text, P, 200, MostTurnThreads, nullptr, [](int, std::size_t n, int*) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    return static_cast<std::int64_t>(n);
+  });
+  ExpectSameTrace(slow, alone);
+}
+
+// A clock on which every turn waited for is taken up late, as when the
+// processors are crowded: after CrowdedAfter late turns no more chunks are
+// claimed, and the calling thread writes the rest alone, the same bytes.
+std::atomic<std::int64_t> LateClockNow{0};
+std::int64_t LateClock() { return LateClockNow.fetch_add(LateTurn + 1) + LateTurn + 1; }
+
+TEST_F(ScanTextTest, CrowdedTurnsEndAndTheCallingThreadGoesOnAlone) {
+  const std::string P = "abcab";
+  const std::string text = Repeat("abcabxabcabcababcabz", 1000);
+  const std::size_t capacity = 200;
+  ASSERT_GT(static_cast<std::int64_t>(text.size()) / ChunkLinesFor(text, P, capacity),
+            4 * (CrowdedAfter + static_cast<std::int64_t>(MostTurnThreads)));
+  const Outcome alone = TraceWith(text, P, capacity, CallingThreadAlone);
+  // The chunks' writes slower than their filling, so that every thread
+  // waits for its turn; the stream's own writes, of a buffer or less, at once.
+  const Outcome crowded = TraceWith(text, P, capacity, MostTurnThreads, LateClock, [](int, std::size_t n, int*) {
+    if (n > 200) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    return static_cast<std::int64_t>(n);
+  });
+  ExpectSameTrace(crowded, alone);
+  // The turns end once CrowdedAfter turns were late: the chunks in flight
+  // then, one per thread, are the last that any helper writes.
+  const std::thread::id calling = std::this_thread::get_id();
+  const auto helpers = std::count_if(crowded.writers.begin(), crowded.writers.end(),
+                                     [&](const std::thread::id& id) { return id != calling; });
+  EXPECT_LE(helpers, CrowdedAfter + static_cast<std::int64_t>(MostTurnThreads));
+  EXPECT_EQ(crowded.writers.back(), calling);
 }
 
 TEST_F(ScanTextTest, ByteZeroEndsTheTraceInItsLine) {

@@ -52,6 +52,14 @@ std::int64_t WriteSome(FileHandle file, const void* bytes, std::size_t n, int* e
 // True when the system's code says the call was interrupted and may be retried.
 bool IsInterrupted(int error);
 
+// True when the system's code says a write was refused for want of room: a
+// full disk, a quota, the file-size limit. A smaller write may still pass.
+bool IsOutOfRoom(int error);
+
+// The file system's block for the file, the unit its room is given in:
+// bytes, at least 1.
+std::int64_t BlockSize(FileHandle file);
+
 // Closes the file; false with *error set when the system reports a failure.
 bool Close(FileHandle file, int* error);
 
@@ -109,6 +117,15 @@ bool HeldInMemory(FileHandle file);
 
 // How many processors the process may run on; at least 1.
 int UsableProcessors();
+
+// How many processors' worth of time the process may have, in thousandths
+// (1500 for one and a half), where a quota limits it (a container's cgroup);
+// 0 where none does.
+int ProcessorQuota();
+
+// Nanoseconds the calling thread has spent ready to run but waiting for a
+// processor, since it started; -1 where the system does not say.
+std::int64_t ThreadWaitingTime();
 
 // A thread of the program's own beside the one that runs main.
 struct Thread;

@@ -55,4 +55,8 @@ bool HeldInMemory(FileHandle) { return true; }
 
 int UsableProcessors() { return 1; }
 
+int ProcessorQuota() { return 0; }
+
+std::int64_t ThreadWaitingTime() { return -1; }
+
 }  // namespace platform

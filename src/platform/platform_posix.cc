@@ -131,6 +131,13 @@ std::int64_t WriteSome(FileHandle file, const void* bytes, std::size_t n, int* e
 
 bool IsInterrupted(int error) { return error == EINTR; }
 
+bool IsOutOfRoom(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+std::int64_t BlockSize(FileHandle file) {
+  struct stat info;
+  return ::fstat(static_cast<int>(file), &info) == 0 && info.st_blksize > 0 ? std::int64_t{info.st_blksize} : 4096;
+}
+
 namespace {
 
 // Cutting a file to the size it has frees the blocks preallocated past its
@@ -175,7 +182,9 @@ void GiveBackAndEnd(int signal) {
 // Installs the handler for each ending signal that the process does not
 // ignore (nohup's SIGHUP stays ignored), once.
 void HandleEndingSignals() {
-  static bool installed = false;  // only the thread that writes the report preallocates
+  // Room is made only within a write, and the report's writes are made one
+  // at a time, by whichever thread holds the turn: never two at once here.
+  static bool installed = false;
   if (installed) return;
   installed = true;
   for (int signal : EndingSignals) {

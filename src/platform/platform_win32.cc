@@ -101,6 +101,22 @@ int UsableProcessors() {
   return count > 0 ? count : 1;
 }
 
+// A job object's hard cap on processor time, where the process runs in one.
+int ProcessorQuota() {
+  JOBOBJECT_CPU_RATE_CONTROL_INFORMATION rate = {};
+  if (!::QueryInformationJobObject(nullptr, JobObjectCpuRateControlInformation, &rate, sizeof rate, nullptr)) return 0;
+  const DWORD capped = JOB_OBJECT_CPU_RATE_CONTROL_ENABLE | JOB_OBJECT_CPU_RATE_CONTROL_HARD_CAP;
+  if ((rate.ControlFlags & capped) != capped) return 0;
+  // The rate is in hundredths of a percent of all the system's processors.
+  SYSTEM_INFO system;
+  ::GetSystemInfo(&system);
+  const long long millis = static_cast<long long>(rate.CpuRate) * system.dwNumberOfProcessors / 10;
+  return millis > 0 ? static_cast<int>(millis) : 1;
+}
+
+// Windows keeps no count of a thread's time waiting for a processor.
+std::int64_t ThreadWaitingTime() { return -1; }
+
 void TrimPreallocation(FileHandle file) {
   FILE_ALLOCATION_INFO room;
   if (!::GetFileSizeEx(ToHandle(file), &room.AllocationSize)) return;
@@ -114,6 +130,15 @@ void PrepareProcess() {}
 
 // Windows has no interrupted calls.
 bool IsInterrupted(int) { return false; }
+
+bool IsOutOfRoom(int error) {
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+}
+
+// NTFS's cluster unless the volume was formatted otherwise: a refusal for
+// room is tried again down to this, and a smaller cluster only leaves a
+// few bytes unwritten on a full disk.
+std::int64_t BlockSize(FileHandle) { return 4096; }
 
 bool Close(FileHandle file, int* error) {
   if (::CloseHandle(ToHandle(file))) return true;

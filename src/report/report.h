@@ -4,7 +4,8 @@
 //
 // Writes are buffered, and full buffers go to the system while the report
 // goes on, each written by the thread that filled it, right after filling
-// it (a long trace's by a few threads in turns, one write after the other).
+// it (a long trace's in chunks, by a few threads in turns, one write after
+// the other: ordered_writer.h).
 // A failed write leaves a sticky error holding the system's code; from then
 // on nothing more reaches the file, and the next I/O check (CheckReport)
 // raises EInOutError with that code and the code offset of the call that
@@ -39,9 +40,13 @@ struct ReportStream {
   // How the file is reached: the system's calls, unless a test puts its
   // stand-in here before the stream is opened on a handle.
   const FileCalls* calls = &SystemFileCalls;
-  // Which thread writes: where one pays, unless a test puts its choice here
-  // as it puts its calls.
-  WriterThread writer_thread = WriterThread::WherePays;
+  // Which threads write (ReportFile::threads): as many as pay, unless a
+  // test puts its choice here as it puts its calls, and its clock.
+  std::size_t threads = ThreadsThatPay;
+  std::int64_t (*clock)() = nullptr;
+  // How long the calling thread has waited for a processor (the starved-
+  // thread rule): the system's count, unless a test puts its own here.
+  std::int64_t (*waiting)() = nullptr;
   // The sticky error, set once, by the stream alone: the code of the first
   // refused write it has learnt of (0 while none is), and the code offset of
   // the call that handed the refused bytes over.
@@ -80,6 +85,10 @@ bool FlushReport(ReportStream& s);
 // How many bytes the report has been given so far: those written, those
 // buffered, and those dropped after a refused write.
 std::int64_t ReportLength(const ReportStream& s);
+
+// How many bytes the stream holds, not yet handed to the system: less than
+// its buffer's capacity between any two calls.
+std::size_t ReportUsed(const ReportStream& s);
 
 // The failure the I/O check raises for the stream's error.
 RunFailure ReportWriteFailure(const ReportStream& s);
@@ -121,36 +130,43 @@ void WriteLineEnd(ReportStream& s);
 // A line of its own: the text and a line end, then the I/O check.
 void WriteTextLine(ReportStream& s, std::string_view text);
 
-// The report written in turns, as the trace is (trace_turns.cc): from the
-// bytes the stream holds on, the report is cut into whole buffers of
-// ReportTurnBytes, a whole number of the stream's; the k-th is filled by one
-// of `threads` threads in a buffer of its own (TurnBuffer) and written by
-// that thread when its turn comes, after the one before it. The first one
-// starts with the ReportUsed bytes the stream holds, at ReportHead. Between
-// BeginReportTurns and EndReportTurns nothing else uses the stream.
+// The report written in turns, as a long trace is (trace_turns.cc): after
+// the bytes the stream holds, which go first, chunk k is put together by
+// one of `threads` threads in a buffer of its own (TurnBuffer) and written
+// by that thread when its turn comes, after chunk k - 1; the protocol is
+// the ordered writer's (WriteTurns). Between BeginReportTurns and
+// EndReportTurns nothing else uses the stream.
 
-// How many threads pay for turns on the report's file; 1 for none.
-std::size_t ReportTurnThreads(const ReportStream& s);
-// Sets up turns for `threads` threads; false, the stream unchanged, when
-// their buffers cannot be had or a write was refused before.
-bool BeginReportTurns(ReportStream& s, std::size_t threads);
-std::size_t ReportTurnBytes(const ReportStream& s);
-std::size_t ReportUsed(const ReportStream& s);
-const unsigned char* ReportHead(const ReportStream& s);
+// How many threads pay for turns on a trace of `chunks` chunks; 1 for none.
+std::size_t ReportTurnThreads(const ReportStream& s, std::int64_t chunks);
+// The bytes a stream's buffer gathers: the unit the chunks are sized in.
+std::size_t ReportBufferBytes(const ReportStream& s);
+// Sets up turns for `threads` threads, each with a buffer of room bytes;
+// false, the stream unchanged, when their buffers cannot be had or a write
+// was refused before.
+bool BeginReportTurns(ReportStream& s, std::size_t threads, std::size_t room);
 unsigned char* TurnBuffer(const ReportStream& s, std::size_t thread);
-// Waits for the turn of buffer k, writes it unless a write in turn was
-// refused before, and passes the turn on; false once one has been refused,
-// this one or one before. A refusal carries `site` as its code offset.
-bool WriteReportInTurn(ReportStream& s, std::uint64_t k, const unsigned char* bytes, const void* site);
-// True once a write in turn has been refused: no more buffers need filling.
+// Writes, in the first turn, the bytes the stream holds; then as
+// WriteReportInTurn.
+bool WriteReportHeadInTurn(ReportStream& s, const void* site);
+// Waits for turn k (0 for the first), writes its n bytes at a TurnBuffer
+// (after those carried from the turn before, which go in front of them)
+// unless a write in turn was refused before, and passes the turn on; false
+// once one has been refused, this one or one before. A refusal carries
+// `site` as its code offset.
+bool WriteReportInTurn(ReportStream& s, std::uint64_t k, unsigned char* bytes, std::size_t n, const void* site);
+// True once a write in turn has been refused: no more chunks need filling.
 bool ReportTurnRefused(const ReportStream& s);
-// True once the turns are crowded out by other work: no more buffers are
+// Tells the turns how long the calling thread of theirs has waited for a
+// processor since it began, of how long: a starved thread ends them.
+void NoteReportTurnWaiting(ReportStream& s, std::int64_t waited, std::int64_t elapsed);
+// True once the turns are crowded out by other work: no more chunks are
 // to be claimed, and the thread that called BeginReportTurns goes on alone.
 bool ReportTurnsCrowded(const ReportStream& s);
-// After every thread has ended, with the first `buffers` buffers claimed
-// (written, or dropped after a refusal): they are the report's, the stream
-// holds nothing more, and a refusal among them is its error.
-void EndReportTurns(ReportStream& s, std::uint64_t buffers);
+// After every thread has ended: the chunks that went through their turns
+// are the report's, the stream holds what the last turn carried over, and
+// a refusal among them is its error.
+void EndReportTurns(ReportStream& s);
 
 // Writes the description of the automaton and its table as a grid, one
 // separator row and one data row per byte of the Alphabet, in byte order.

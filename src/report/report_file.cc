@@ -61,23 +61,50 @@ std::size_t NextPiece(ReportFileState& f, std::size_t n, bool last) {
 }  // namespace
 
 ReportFileState OpenReportFile(ReportFile file, std::size_t buffer) {
-  return ReportFileState{.file = file, .buffer = buffer > 0 ? static_cast<std::int64_t>(buffer) : 1};
+  const std::int64_t block = file.calls->block(file.handle);
+  return ReportFileState{.file = file,
+                         .buffer = buffer > 0 ? static_cast<std::int64_t>(buffer) : 1,
+                         .block = block > 0 ? block : 1};
 }
+
+namespace {
+
+// Writes the piece whole, in as many calls as the system needs: 0, or the
+// refusal's code. A call refused for room is given half as much again,
+// down to the bytes up to the next block's end (or the rest of the piece,
+// where that is less), whose refusal stands: that much needs one block at
+// most, and a disk that has none left is full.
+int WritePiece(ReportFileState& f, const unsigned char* bytes, std::size_t piece) {
+  std::size_t most = piece;  // the most one call is given
+  while (piece > 0) {
+    const std::size_t ask = most < piece ? most : piece;
+    int error = 0;
+    const std::int64_t put = f.file.calls->write(f.file.handle, bytes, ask, &error);
+    if (put < 0 && platform::IsInterrupted(error)) continue;
+    if (put < 0 && platform::IsOutOfRoom(error)) {
+      const auto to_block_end = static_cast<std::size_t>(f.block - f.written % f.block);
+      if (ask > to_block_end) {
+        most = ask / 2 > to_block_end ? ask / 2 : to_block_end;
+        continue;
+      }
+    }
+    if (put <= 0) return put < 0 && error != 0 ? error : platform::NoProgressError();
+    bytes += put;
+    piece -= static_cast<std::size_t>(put);
+    f.written += put;
+  }
+  return 0;
+}
+
+}  // namespace
 
 int WriteToFile(ReportFileState& f, const unsigned char* bytes, std::size_t n) {
   const bool last = static_cast<std::int64_t>(n) < f.buffer;
   while (n > 0) {
-    std::size_t piece = NextPiece(f, n, last);
+    const std::size_t piece = NextPiece(f, n, last);
+    if (const int error = WritePiece(f, bytes, piece); error != 0) return error;
+    bytes += piece;
     n -= piece;
-    while (piece > 0) {
-      int error = 0;
-      const std::int64_t put = f.file.calls->write(f.file.handle, bytes, piece, &error);
-      if (put < 0 && platform::IsInterrupted(error)) continue;
-      if (put <= 0) return put < 0 && error != 0 ? error : platform::NoProgressError();
-      bytes += put;
-      piece -= static_cast<std::size_t>(put);
-      f.written += put;
-    }
   }
   return 0;
 }

@@ -13,6 +13,12 @@
 //   file cannot have room made, nothing more is made. Making room never
 //   fails a run;
 // - TrimRoom gives back the room past the end: every flush calls it.
+// A write refused for want of room (a full disk, a quota, the file-size
+// limit) is made again in halves, down to a piece that ends at the next of
+// the file system's blocks, before the refusal stands: ext4 and xfs refuse
+// a buffered write whole when it does not all fit, so without this a big
+// write would leave out what the disk still had room for. The file then
+// keeps all that fitted, however the bytes were cut into writes.
 // Invariant, at every moment: the room made past the bytes written is at
 // most one step, so a process killed at any point leaves at most one step
 // past the end of its file.
@@ -36,26 +42,30 @@ struct FileCalls {
   platform::Preallocation (*preallocate)(platform::FileHandle file, std::int64_t offset, std::int64_t length);
   // Gives back the room past the file's end.
   void (*trim)(platform::FileHandle file);
+  // The file system's block for the file, in bytes (at least 1).
+  std::int64_t (*block)(platform::FileHandle file);
 };
 
-inline constexpr FileCalls SystemFileCalls = {platform::WriteSome, platform::Preallocate, platform::TrimPreallocation};
+inline constexpr FileCalls SystemFileCalls = {platform::WriteSome, platform::Preallocate, platform::TrimPreallocation,
+                                              platform::BlockSize};
 
-// Which threads make a report file's writes: the calling thread, and for a
-// long trace a few threads in turns (the ordered writer's TurnThreads).
-enum class WriterThread {
-  WherePays,         // turns where they pay: on two processors or more
-  WhereOneCanBeHad,  // turns wherever the system gives threads, on one processor too (a test's)
-  Never,             // the calling thread alone, where it hands the bytes over
-};
-
-// The most threads that write a report's buffers in turns.
+// The most threads that write a report's chunks in turns.
 inline constexpr std::size_t MostTurnThreads = 4;
+
+// Which threads write a report file: 0 as many as pay (the ordered
+// writer's TurnThreads), 1 the calling thread alone, else exactly so many
+// wherever threads can be had (a test's).
+inline constexpr std::size_t ThreadsThatPay = 0;
+inline constexpr std::size_t CallingThreadAlone = 1;
 
 // An open file for the report, and how it is written.
 struct ReportFile {
   platform::FileHandle handle = platform::NoFile;
   const FileCalls* calls = &SystemFileCalls;
-  WriterThread writer_thread = WriterThread::WherePays;
+  std::size_t threads = ThreadsThatPay;
+  // Nanoseconds on a steady clock, for the turns' late-turn rule; nullptr
+  // for the system's (a test puts one of its own here).
+  std::int64_t (*clock)() = nullptr;
 };
 
 // The buffers written before any room is made.
@@ -67,7 +77,8 @@ inline constexpr std::int64_t StepBuffers = 128;
 // The state of one report file, from its opening (OpenReportFile).
 struct ReportFileState {
   ReportFile file;
-  std::int64_t buffer = 1;    // the report's buffer: every write but the last is a multiple of it
+  std::int64_t buffer = 1;    // the report's buffer, the unit the room is counted in
+  std::int64_t block = 1;     // the file system's block, the smallest piece a refusal for room is tried again with
   std::int64_t written = 0;   // bytes the system took: the file's size
   std::int64_t room_end = 0;  // room is made up to here; at most written + one step
   bool preallocating = true;  // false once room can be made no more
@@ -82,7 +93,8 @@ inline bool PastFirstBuffers(const ReportFileState& f) { return f.written >= Fir
 
 // Writes the n bytes, all of them unless the system refuses: 0, or the
 // refusal's code (a write that takes nothing without a code is refused
-// with platform::NoProgressError).
+// with platform::NoProgressError). A refusal for room stands only for a
+// piece that ends at a block's end, or is the whole rest of the bytes.
 int WriteToFile(ReportFileState& f, const unsigned char* bytes, std::size_t n);
 
 // Gives back the room made past the end, if any.

@@ -5,12 +5,11 @@
 // (report_file.h).
 //
 // Invariant, between any two calls: used < capacity. The report is handed
-// over a whole number of buffers at a time, so that every write but the
-// last takes a multiple of the capacity and starts at a multiple of it in
-// the file: no page of the file is written by two writes. A room or a
-// string that runs past the capacity is cut there: the whole buffers go, the
-// rest starts the next one. Each buffer holds LargestReservation bytes more
-// than the capacity, so that a room can be had whatever is used.
+// over a whole number of buffers at a time, so that the system sees few,
+// big writes. A room or a string that runs past the capacity is cut there:
+// the whole buffers go, the rest starts the next one. Each buffer holds
+// LargestReservation bytes more than the capacity, so that a room can be
+// had whatever is used.
 //
 // Failures:
 // - a refused write ends all writing: what is handed over after it is
@@ -46,47 +45,38 @@ namespace {
 // The buffer the report is gathered in: the writer's.
 unsigned char* Bytes(const ReportBuffer& b) { return FillingBuffer(b.writer); }
 
-// Takes a write's outcome: the first refusal is the stream's error for good.
-void Learn(ReportStream& s, const Refusal& refusal) {
+// The first refusal is the stream's error for good; later ones are dropped.
+void KeepFirstRefusal(ReportStream& s, const Refusal& refusal) {
   if (s.error == 0 && refusal.error != 0) {
     s.error = refusal.error;
     s.error_site = refusal.site;
   }
 }
 
-// Hands the first n bytes of the buffer over. After a failure nothing is
-// handed over.
-void HandOverBuffer(ReportStream& s, std::size_t n, const void* site) {
+// Sends n bytes to the file through the writer (the buffer's own, or the
+// caller's, done with on return) and counts them; after a refusal they are
+// counted and dropped.
+void Send(ReportStream& s, const unsigned char* from, std::size_t n, const void* site) {
   ReportBuffer& b = *s.buffer;
   b.handed += static_cast<std::int64_t>(n);
   if (s.error != 0) return;
-  Learn(s, HandOver(b.writer, n, site));
+  KeepFirstRefusal(s, WriteOut(b.writer, from, n, site));
 }
 
-// Hands over the whole buffers at the front of what is used; the rest
-// starts the next buffer.
-void HandOverWholeBuffers(ReportStream& s, const void* site) {
+// Sends the whole buffers at the front of what is used; the rest starts the
+// next buffer.
+void SendWholeBuffers(ReportStream& s, const void* site) {
   ReportBuffer& b = *s.buffer;
   const std::size_t whole = b.used - b.used % b.capacity;
   const std::size_t rest = b.used - whole;
-  HandOverBuffer(s, whole, site);
+  Send(s, Bytes(b), whole, site);
   std::memmove(Bytes(b), Bytes(b) + whole, rest);
   b.used = rest;
 }
 
-// Writes bytes that are whole buffers straight from where they are, once
-// everything before them is written; the caller's bytes are done with when
-// it returns.
-void WriteStraight(ReportStream& s, const unsigned char* from, std::size_t n, const void* site) {
-  ReportBuffer& b = *s.buffer;
-  b.handed += static_cast<std::int64_t>(n);
-  if (s.error != 0) return;
-  Learn(s, WriteThrough(b.writer, from, n, site));
-}
-
 // Appends bytes that fill the buffer at least: the buffer is completed and
-// handed over, whole buffers of what is left go straight, and the rest is
-// buffered.
+// sent, whole buffers of what is left are sent from where they are, and the
+// rest is buffered.
 [[gnu::noinline]] void PutAcross(ReportStream& s, const unsigned char* from, std::size_t n, const void* site) {
   ReportBuffer& b = *s.buffer;
   const std::size_t free = b.capacity - b.used;
@@ -94,10 +84,10 @@ void WriteStraight(ReportStream& s, const unsigned char* from, std::size_t n, co
   b.used = b.capacity;
   from += free;
   n -= free;
-  HandOverWholeBuffers(s, site);
+  SendWholeBuffers(s, site);
   if (n >= b.capacity) {
     const std::size_t whole = n - n % b.capacity;
-    WriteStraight(s, from, whole, site);
+    Send(s, from, whole, site);
     from += whole;
     n -= whole;
   }
@@ -132,7 +122,9 @@ void EndStream(ReportStream& s) {
 void OpenReport(ReportStream& s, ReportFile file, std::size_t capacity) {
   if (capacity == 0) capacity = 1;
   EndStream(s);
-  s = ReportStream{.file = file.handle, .calls = file.calls, .writer_thread = file.writer_thread};
+  const auto waiting = s.waiting;
+  s = ReportStream{.file = file.handle, .calls = file.calls, .threads = file.threads, .clock = file.clock};
+  s.waiting = waiting;
   // Storage of the C library's, as for the buffers themselves.
   void* storage = std::malloc(sizeof(ReportBuffer));
   if (storage == nullptr) RaiseOutOfMemory();
@@ -146,7 +138,7 @@ void OpenReport(ReportStream& s, ReportFile file, std::size_t capacity) {
 }
 
 void OpenReport(ReportStream& s, platform::FileHandle file, std::size_t capacity) {
-  OpenReport(s, ReportFile{.handle = file, .calls = s.calls, .writer_thread = s.writer_thread}, capacity);
+  OpenReport(s, ReportFile{.handle = file, .calls = s.calls, .threads = s.threads, .clock = s.clock}, capacity);
 }
 
 void ResetReport(ReportStream& s) {
@@ -158,9 +150,9 @@ bool FlushReport(ReportStream& s) {
   // A stream whose buffer could not be had holds nothing.
   if (s.buffer == nullptr) return s.error == 0;
   ReportBuffer& b = *s.buffer;
-  if (b.used > 0) HandOverBuffer(s, b.used, __builtin_return_address(0));
+  if (b.used > 0) Send(s, Bytes(b), b.used, __builtin_return_address(0));
   b.used = 0;
-  Drain(b.writer);
+  GiveBackRoom(b.writer);
   return s.error == 0;
 }
 
@@ -184,7 +176,7 @@ void CommitReport(ReportStream& s, const unsigned char* end) {
   const std::int64_t used = end - Bytes(b);
   CheckRange(used, static_cast<std::int64_t>(b.used), static_cast<std::int64_t>(b.capacity + LargestReservation));
   b.used = static_cast<std::size_t>(used);
-  if (b.used >= b.capacity) HandOverWholeBuffers(s, __builtin_return_address(0));
+  if (b.used >= b.capacity) SendWholeBuffers(s, __builtin_return_address(0));
 }
 
 void WriteBytes(ReportStream& s, const void* bytes, std::size_t n) {
@@ -225,37 +217,46 @@ void WriteTextLine(ReportStream& s, std::string_view text) {
   CheckReport(s);
 }
 
-std::size_t ReportTurnThreads(const ReportStream& s) {
-  return s.buffer != nullptr && s.error == 0 ? TurnThreads(s.buffer->writer) : 1;
+std::size_t ReportUsed(const ReportStream& s) { return s.buffer != nullptr ? s.buffer->used : 0; }
+
+std::size_t ReportTurnThreads(const ReportStream& s, std::int64_t chunks) {
+  return s.buffer != nullptr && s.error == 0 ? TurnThreads(s.buffer->writer, chunks) : 1;
 }
 
-bool BeginReportTurns(ReportStream& s, std::size_t threads) {
-  return s.error == 0 && BeginTurns(s.buffer->writer, threads);
+std::size_t ReportBufferBytes(const ReportStream& s) { return s.buffer->capacity; }
+
+bool BeginReportTurns(ReportStream& s, std::size_t threads, std::size_t room) {
+  return s.error == 0 && BeginTurns(s.buffer->writer, threads, room, s.clock);
 }
-
-std::size_t ReportUsed(const ReportStream& s) { return s.buffer->used; }
-
-std::size_t ReportTurnBytes(const ReportStream& s) { return TurnBytes(s.buffer->writer); }
-
-const unsigned char* ReportHead(const ReportStream& s) { return Bytes(*s.buffer); }
 
 unsigned char* TurnBuffer(const ReportStream& s, std::size_t thread) { return TurnBuffer(s.buffer->writer, thread); }
 
-bool WriteReportInTurn(ReportStream& s, std::uint64_t k, const unsigned char* bytes, const void* site) {
-  return WriteInTurn(s.buffer->writer, k, bytes, site);
+bool WriteReportHeadInTurn(ReportStream& s, const void* site) {
+  return WriteReportInTurn(s, 0, Bytes(*s.buffer), s.buffer->used, site);
+}
+
+bool WriteReportInTurn(ReportStream& s, std::uint64_t k, unsigned char* bytes, std::size_t n, const void* site) {
+  return WriteInTurn(s.buffer->writer, k, bytes, n, site);
 }
 
 bool ReportTurnRefused(const ReportStream& s) { return TurnRefused(s.buffer->writer); }
 
-bool ReportTurnsCrowded(const ReportStream& s) { return TurnsCrowded(s.buffer->writer); }
+void NoteReportTurnWaiting(ReportStream& s, std::int64_t waited, std::int64_t elapsed) {
+  NoteTurnThreadWaiting(s.buffer->writer, waited, elapsed);
+}
 
-void EndReportTurns(ReportStream& s, std::uint64_t buffers) {
+bool ReportTurnsCrowded(const ReportStream& s) { return TurnsCrowdedOut(s.buffer->writer); }
+
+void EndReportTurns(ReportStream& s) {
   ReportBuffer& b = *s.buffer;
-  if (buffers > 0) {
-    b.handed += static_cast<std::int64_t>(buffers * TurnBytes(b.writer));
-    b.used = 0;
+  const WriteTurns& t = b.writer.turns;
+  if (t.written > 0) {
+    // The first turn's bytes were the ones the stream held; the stream holds
+    // those carried from the last turn now, fewer than a buffer.
+    b.handed += t.bytes - static_cast<std::int64_t>(t.carried);
+    b.used = t.carried;
   }
-  Learn(s, EndTurns(b.writer));
+  KeepFirstRefusal(s, EndTurns(b.writer, Bytes(b)));
 }
 
 }  // namespace fsm

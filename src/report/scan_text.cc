@@ -1,6 +1,6 @@
 // The trace of the automaton over T, line by line in the calling thread,
-// each line checked where it can fail; a long trace goes in turns first
-// (trace_turns.cc) up to the last whole buffer before a failing line.
+// each line checked where it can fail; a long trace goes in chunks first
+// (trace_turns.cc), up to the line that would fail or the end of T.
 #include "report/trace_line.h"
 
 namespace fsm {
@@ -100,12 +100,8 @@ void ScanText(const ByteString& T, const TransitionTable& f, std::int32_t m) {
   // T is copied into a local, as is the writer, so that the stores into the
   // room do not make the compiler fetch them again after each one.
   const ByteString text = T;
-  Resume from{1, 0};
-  if (text.length >= static_cast<std::int64_t>(ReportTurnBytes(Report) / ShortestLine)) {
-    const std::size_t threads = ReportTurnThreads(Report);
-    if (threads > 1) from = ScanInTurns(text, f, m, tail, threads);
-    CheckReport(Report);
-  }
+  const Resume from = ScanInTurns(text, f, m, tail);
+  CheckReport(Report);
   TraceWriter w{nullptr, nullptr, from.q};
   TakeRoom(w);
   ForEachPosition(from.i, text.length, [&](std::int32_t i, const PositionCounter& line_start) {

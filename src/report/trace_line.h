@@ -1,6 +1,6 @@
 // The trace's lines, as the report's two ways of writing the trace put
 // them together: the calling thread line by line with its checks
-// (scan_text.cc), and a few threads in turns, whole buffers at a time
+// (scan_text.cc), and a few threads in turns, a chunk of T at a time
 // (trace_turns.cc). Private to the report.
 #pragma once
 
@@ -108,10 +108,6 @@ inline constexpr std::size_t LongestTraceLine =
     std::max(LongestLine + sizeof StatePiece{}.text, LatestTailStart + sizeof MatchTail{}.text);
 static_assert(LongestTraceLine <= LargestReservation);
 
-// The shortest trace line: position 1, states of one digit, no match.
-inline constexpr std::size_t ShortestLine =
-    LineStartText.size() + 1 + BeforeStateText.size() + 1 + CellText.size() + 1 + LineEnd.size();
-
 // The state piece of a line, "] = 'c', f[" and q, stored at out; returns
 // where the cell piece goes.
 [[gnu::always_inline]] inline unsigned char* PutStatePiece(unsigned char* out, std::int32_t q, unsigned char c) {
@@ -151,22 +147,21 @@ inline constexpr std::size_t ShortestLine =
   return out + LineEnd.size();
 }
 
-// The trace in turns (trace_turns.cc). Each of a few threads puts whole buffers of the
-// trace together in a buffer of its own and writes each one itself, in the
-// report's order (WriteReportInTurn), so that the system copies the bytes
-// out of the cache that holds them, while the other threads go on with the
-// buffers after it. Every line's length is known beforehand from its
-// position, the state before it and the cell, so where each buffer starts,
-// at which line and how far into it, is found by a walk over T that runs
-// the automaton and formats nothing: the walk is the one shared part, under
-// a lock, and each thread claims the next buffer with it.
+// The trace in chunks (trace_turns.cc). The automaton's state after T[i]
+// is the longest prefix of P that ends T[1..i], which lies within its last
+// m bytes: so the state before any line is found by running the automaton
+// from state 0 over the m bytes before it, and each chunk of T, a fixed
+// number of lines, is put together on its own by a thread that claims it,
+// with no walk shared and no lock, in a buffer of that thread's; the
+// chunks are written in order through the ordered writer's turns.
 //
-// The turns take the trace up to the last whole buffer before the first
-// line that would fail (a byte 0, a cell out of range) or the end of T; the
-// calling thread then writes the rest the usual way, from the middle of the
-// line where the last buffer ended, and every failure there is the one it
-// would be without turns. A refused write ends the turns: what was claimed
-// is dropped in order, and the refusal is the stream's error.
+// The chunks take the trace up to the line before the first one that
+// would fail (a byte 0) or to the end of T; the calling thread then writes
+// the rest the usual way, so every failure there is the one it would be
+// without chunks. A table with a cell out of range, which the calling
+// thread's checks are to find, takes no chunks. A refused write ends the
+// turns: what was claimed is dropped in order, and the refusal is the
+// stream's error.
 
 // Where the calling thread goes on with the trace: line i, the state before it q.
 struct Resume {
@@ -174,12 +169,22 @@ struct Resume {
   std::int32_t q;
 };
 
-// The whole buffers of the trace before the first line that would fail, in
-// turns of `threads` threads, the calling one among them, and then the rest
-// of the line the last one ended in. Only a trace of a whole buffer or more
-// takes turns; line 1 is where the calling thread goes on otherwise. A
-// refused write's site is the call of this routine, in the trace.
-Resume ScanInTurns(const ByteString& T, const TransitionTable& f, std::int32_t m, const MatchTail& tail,
-                   std::size_t threads);
+// The longest trace line of a text of n bytes and a pattern of m, whose
+// match tail up to its position is tail_length bytes.
+std::size_t LongestLineOf(std::int64_t n, std::int32_t m, std::size_t tail_length);
+
+// Each thread's buffer holds a chunk of lines at their longest in
+// ChunkBuffers of the stream's buffers (ShortestChunkRoom at least): a
+// chunk of usual lines, far shorter, is some 500 KB for the stream's 256
+// KiB buffers, and only what is stored in takes memory.
+inline constexpr std::size_t ChunkBuffers = 6;
+inline constexpr std::size_t ShortestChunkRoom = 4096;
+std::int64_t ChunkLines(std::size_t buffer_bytes, std::size_t longest_line);
+
+// The trace in chunks, in turns of threads (the calling one among them)
+// where they pay, up to the line that would fail or the end of T; line 1
+// where no chunks are taken. A refused write's site is the call of this
+// routine, in the trace.
+Resume ScanInTurns(const ByteString& T, const TransitionTable& f, std::int32_t m, const MatchTail& tail);
 
 }  // namespace fsm

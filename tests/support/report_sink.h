@@ -52,6 +52,10 @@ struct FakeFile {
   std::int64_t room_end = 0;        // room is made up to here
   std::int64_t most_past_end = 0;   // the most room past the written end at any moment
   std::set<std::thread::id> writers;  // the threads that made the writes
+  std::vector<std::thread::id> writer_of;  // the thread of each write call, in order
+  // The file system's block: a write refused for room is tried again down to
+  // it. A block larger than any write makes every refusal stand at once.
+  std::int64_t block = std::int64_t{1} << 40;
 
   void NotePastEnd() {
     const std::int64_t past = room_end - static_cast<std::int64_t>(bytes.size());
@@ -65,6 +69,7 @@ inline std::int64_t FakeWrite(platform::FileHandle, const void* bytes, std::size
   ++Fake.calls;
   Fake.sizes.push_back(n);
   Fake.writers.insert(std::this_thread::get_id());
+  Fake.writer_of.push_back(std::this_thread::get_id());
   std::int64_t put = Fake.answer(Fake.calls, n, error);
   if (put < 0) return -1;
   if (static_cast<std::size_t>(put) > n) put = static_cast<std::int64_t>(n);
@@ -98,23 +103,32 @@ inline void FakeTrim(platform::FileHandle) {
   Fake.room_end = static_cast<std::int64_t>(Fake.bytes.size());
 }
 
-inline constexpr FileCalls FakeCalls = {FakeWrite, FakePreallocate, FakeTrim};
+inline std::int64_t FakeBlock(platform::FileHandle) { return Fake.block; }
+
+inline constexpr FileCalls FakeCalls = {FakeWrite, FakePreallocate, FakeTrim, FakeBlock};
+
+// A disk with room for `room` bytes in all, which refuses a write whole
+// with ENOSPC when it does not all fit, as ext4 and xfs do.
+inline WriteAnswer RoomFor(std::size_t room) {
+  return [room](int, std::size_t n, int* error) -> std::int64_t {
+    if (Fake.bytes.size() + n <= room) return static_cast<std::int64_t>(n);
+    *error = ENOSPC;
+    return -1;
+  };
+}
 
 // While it lives, the stream (Report unless told) writes into a fresh Fake
 // through a buffer of the given capacity: a small one makes the stream hand
-// bytes over often. With threads, a long trace takes turns where threads can
-// be had; without, the calling thread alone writes. When it goes, the stream
-// is reset, and for Report the run's data too.
+// bytes over often. A long trace takes turns of that many threads where the
+// build has threads; with CallingThreadAlone, the calling thread alone
+// writes. When it goes, the stream is reset, and for Report the run's data
+// too.
 struct ReportCapture {
-  explicit ReportCapture(std::size_t capacity = ReportCapacity, bool writer_thread = true,
-                         ReportStream& stream = Report)
+  explicit ReportCapture(std::size_t capacity = ReportCapacity, std::size_t threads = MostTurnThreads,
+                         ReportStream& stream = Report, std::int64_t (*clock)() = nullptr)
       : s(stream) {
     Fake = FakeFile{};
-    OpenReport(s,
-               ReportFile{.handle = 1000,
-                          .calls = &FakeCalls,
-                          .writer_thread = writer_thread ? WriterThread::WhereOneCanBeHad : WriterThread::Never},
-               capacity);
+    OpenReport(s, ReportFile{.handle = 1000, .calls = &FakeCalls, .threads = threads, .clock = clock}, capacity);
   }
   ~ReportCapture() {
     if (&s == &Report) {
@@ -152,7 +166,7 @@ int ExpectEachRefusalEndsTheStageAtItsCheck(const std::string& full, int lines_l
   {
     SCOPED_TRACE("no call refused");
     prepare();
-    ReportCapture capture(1, false);
+    ReportCapture capture(1, CallingThreadAlone);
     stage();
     EXPECT_TRUE(capture.Written() == full) << "the stage wrote " << Fake.bytes.size() << " bytes, not " << full.size();
     taken = Fake.taken;
@@ -161,7 +175,7 @@ int ExpectEachRefusalEndsTheStageAtItsCheck(const std::string& full, int lines_l
   for (int k = 1; k <= calls; ++k) {
     SCOPED_TRACE("refused call " + std::to_string(k) + " of " + std::to_string(calls));
     prepare();
-    ReportCapture capture(1, false);
+    ReportCapture capture(1, CallingThreadAlone);
     Fake.answer = RefuseFrom(k, ENOSPC);
     const std::size_t refused_at = k == 1 ? 0 : taken[static_cast<std::size_t>(k - 2)];
     std::size_t check_by = refused_at;
