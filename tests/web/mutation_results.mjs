@@ -249,13 +249,21 @@ export async function runGroups({ sourceDir, groups, optionsOf, resultsFile, ref
   const entries = [];
   const partly = new Set();
   try {
-    for (const [i, group] of groups.entries()) {
+    // The groups as stored first, then those whose tests changed, cheapest
+    // first, so that the budget runs as many of them again as it can.
+    const cost = ({ comparison }) => (comparison.state === 'changed' ? comparison.entry.seconds * comparison.entry.concurrency : 0);
+    const order = ['refresh', 'exact', 'changed', 'missing'];
+    const planned = groups
+      .map((group, i) => {
+        const loads = loadsOf(sourceDir, group);
+        return { group, i, loads, comparison: refresh ? { state: 'refresh' } : compareGroup(stored, group, loads) };
+      })
+      .sort((a, b) => order.indexOf(a.comparison.state) - order.indexOf(b.comparison.state) || cost(a) - cost(b));
+    for (const { group, i, loads, comparison } of planned) {
       const label = groupLabel(group);
-      const loads = loadsOf(sourceDir, group);
       const options = optionsOf(group, suiteCommand(suitesOf(sourceDir, group)));
       const { concurrency } = options;
       const folder = path.join(temp, `group-${i}`);
-      const comparison = refresh ? { state: 'refresh' } : compareGroup(stored, group, loads);
       let run;
       if (comparison.state === 'exact') {
         run = await strykerRun(options, folder, { report: incrementalReport(comparison.entry) });
