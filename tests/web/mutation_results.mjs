@@ -290,8 +290,11 @@ export async function runGroups({ sourceDir, groups, optionsOf, resultsFile, ref
         } else {
           group.mutate.forEach((file) => partly.add(file));
           if (since.ranges.length > 0) run = await strykerRun(options, folder, { mutate: since.ranges });
+          const commit = since.commit.slice(0, 12);
           await leaveOut(
-            `${label}: only the ${run?.mutants.length ?? 0} mutants of the lines changed since ${since.commit.slice(0, 12)} run`,
+            run
+              ? `${label}: only the ${run.mutants.length} mutants on the lines changed since ${commit} run`
+              : `${label}: no mutant run, as no line of its modules changed since ${commit}`,
             `the stored results have no entry for this group; ${refreshCommand} runs them all`,
           );
         }
