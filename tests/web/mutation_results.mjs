@@ -295,7 +295,7 @@ export async function runGroups({ sourceDir, groups, optionsOf, resultsFile, ref
             run
               ? `${label}: only the ${run.mutants.length} mutants on the lines changed since ${commit} run`
               : `${label}: no mutant run, as no line of its modules changed since ${commit}`,
-            `the stored results have no entry for this group; ${refreshCommand} runs them all`,
+            `${stored ? 'the stored results have no entry for this group' : `${path.relative(sourceDir, resultsFile)} is missing`}; ${refreshCommand} runs them all`,
           );
         }
       } else {
