@@ -110,18 +110,28 @@ export function statusOf(mutant) {
 }
 
 // A group's entry from the incremental report Stryker wrote for it: each
-// mutant with what identifies it and its status, and the sources.
+// mutant with what identifies it and its status, in the order of the
+// source (Stryker writes them as they end), and the sources.
+const place = ({ location: { start, end }, mutatorName, replacement }) => [start.line, start.column, end.line, end.column, mutatorName, replacement];
+const inOrder = (a, b) => {
+  const [x, y] = [place(a), place(b)];
+  const i = x.findIndex((value, k) => value !== y[k]);
+  return i === -1 ? 0 : x[i] < y[i] ? -1 : 1;
+};
 export function entryOf(group, loads, report, { seconds, concurrency }) {
   const files = {};
-  for (const [file, { language, source, mutants }] of Object.entries(report.files)) {
-    const made = mutants.filter((mutant) => mutant.status !== 'Ignored');
+  for (const file of sorted(Object.keys(report.files))) {
+    const { language, source, mutants } = report.files[file];
     files[file] = {
       language,
       source,
-      mutants: made.map((mutant) => {
-        const { id, mutatorName, replacement, location } = mutant;
-        return { id, mutatorName, replacement, location, status: statusOf(mutant) };
-      }),
+      mutants: mutants
+        .filter((mutant) => mutant.status !== 'Ignored')
+        .map((mutant) => {
+          const { id, mutatorName, replacement, location } = mutant;
+          return { id, mutatorName, replacement, location, status: statusOf(mutant) };
+        })
+        .sort(inOrder),
     };
   }
   return {
