@@ -184,7 +184,9 @@ export function suiteCommand(suites) {
 // results file, as Stryker's mutate ranges ('web/x.js:3-7'); a module new
 // since then whole. null where git knows no such commit.
 export function changedSince(sourceDir, resultsFile, modules) {
-  const git = (...args) => execFileSync('git', ['-C', sourceDir, ...args], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  // A checkout that another user owns is read all the same.
+  const git = (...args) =>
+    execFileSync('git', ['-c', 'safe.directory=*', '-C', sourceDir, ...args], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
   let commit;
   try {
     commit = git('log', '-1', '--format=%H', '--', path.relative(sourceDir, resultsFile)).trim();
