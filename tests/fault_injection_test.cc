@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -210,11 +211,27 @@ struct ErrorCase {
 
 const ErrorCase Errors[] = {{ENOSPC, "I/O error 28"}, {EIO, "I/O error 5"}};
 
+// Under the sanitizers a run takes many times as long, and what they look
+// for (a bad access, a data race) lies on the path that a fault takes, which
+// the error code does not change: there the first code stands for both.
+// Under ThreadSanitizer only the runs in turns: the calling thread alone has
+// no other thread to race with. The release builds try everything.
+#ifdef FSM_SANITIZE
+const std::vector<ErrorCase> ErrorsTried(Errors, Errors + 1);
+#else
+const std::vector<ErrorCase> ErrorsTried(std::begin(Errors), std::end(Errors));
+#endif
+#ifdef FSM_SANITIZE_THREAD
+const std::vector<bool> WriterThreadsTried = {true};
+#else
+const std::vector<bool> WriterThreadsTried = {true, false};
+#endif
+
 TEST(FaultInjection, EveryWriteFailsInTurn) {
   int faults_tried = 0;
   // Both ways to the file: a long trace in turns, and the calling thread that
   // writes each buffer itself, as on one processor.
-  for (const bool writer_thread : {true, false}) {
+  for (const bool writer_thread : WriterThreadsTried) {
     for (const Sample& sample : Samples(writer_thread)) {
       SCOPED_TRACE(sample.name);
       SCOPED_TRACE(writer_thread ? "turns where threads can be had" : "the calling thread alone");
@@ -237,7 +254,7 @@ TEST(FaultInjection, EveryWriteFailsInTurn) {
 
       for (int k = 1; k <= last; ++k) {
         for (Fault fault : {Fault::Refused, Fault::PartThenRefused}) {
-          for (const ErrorCase& error : Errors) {
+          for (const ErrorCase& error : ErrorsTried) {
             SCOPED_TRACE(::testing::Message() << "write " << k << " of " << writes << ", "
                                               << (fault == Fault::Refused ? "refused" : "part taken, then refused")
                                               << ", " << error.message);

@@ -4,16 +4,29 @@
 // mutant that is no longer found or that the tests now kill fails too, so
 // that the list stays true. Runs from the source directory with the console
 // program the tests use (build/fsm-explain or FSM_LINUX_PROGRAM).
+//
+// The mutants' results of the last full run are kept in
+// tests/web/mutation-results.json, and a run tests only what changed since
+// (mutation_results.mjs says how); what it leaves out for its budget
+// (FSM_MUTATION_BUDGET seconds of full runs of changed groups, 600 unless
+// set) it says as a skipped check. FSM_MUTATION_REFRESH=1 runs every group in
+// full and writes the file anew: the CMake target mutation_results.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { Stryker } from '@stryker-mutator/core';
-
 import config, { equivalentMutants, groupConfig, groups } from './stryker.config.mjs';
+import { resultsText, runGroups, statusOf } from './mutation_results.mjs';
 import { consoleProgram, sourceDir } from './support.mjs';
+
+const resultsFile = path.join(sourceDir, 'tests/web/mutation-results.json');
+const refresh = process.env.FSM_MUTATION_REFRESH === '1';
+const budget = Number(process.env.FSM_MUTATION_BUDGET || 600);
+// The mutation test runs alone (ctest runs the page's tests one at a time),
+// so it takes every processor, up to twelve.
+const concurrency = Math.max(1, Math.min(12, os.availableParallelism()));
 
 // A mutant as the list names it: its file, the line it starts on, the code
 // it changes and what it puts in its place.
@@ -46,23 +59,25 @@ const listed = equivalentMutants.flatMap(({ file, line, mutants, reason }) =>
   mutants.map(([original, replacement]) => ({ file, line, original, replacement, reason })),
 );
 
-test('every mutant of the pure modules is killed, or listed as equivalent with its reason', async () => {
-  process.chdir(sourceDir);
+test('every mutant of the pure modules is killed, or listed as equivalent with its reason', async (t) => {
   // The tests run in Stryker's copy of the sources, which has no build.
   process.env.FSM_LINUX_PROGRAM = consoleProgram;
-  const temp = fs.mkdtempSync(path.join(os.tmpdir(), 'fsm-stryker-'));
-  const results = [];
-  try {
-    for (const [i, group] of groups.entries()) {
-      const options = { ...groupConfig(config, group), tempDirName: path.join(temp, `sandbox-${i}`), logLevel: 'warn' };
-      results.push(...(await new Stryker(options).runMutationTest()));
-    }
-  } finally {
-    fs.rmSync(temp, { recursive: true, force: true });
-  }
-  assert.ok(results.length > 0, 'mutants were made');
+  const { mutants, partly, entries } = await runGroups({
+    sourceDir,
+    groups,
+    optionsOf: (group, command) => ({ ...groupConfig(config, group), commandRunner: { command }, concurrency, logLevel: 'warn' }),
+    resultsFile,
+    refresh,
+    budget,
+    refreshCommand: 'cmake --build --preset web --target mutation_results',
+    say: (line) => t.diagnostic(line),
+    leaveOut: (what, why) => t.test(what, { skip: why }),
+  });
+  if (refresh) fs.writeFileSync(resultsFile, resultsText(entries));
+  assert.ok(mutants.length > 0 || partly.size > 0, 'mutants were made');
+
   const sources = new Map();
-  const all = results.map((mutant) => ({ ...described(mutant, sources), status: mutant.status }));
+  const all = mutants.map((mutant) => ({ ...described(mutant, sources), status: statusOf(mutant) }));
   for (const entry of listed) assert.ok(entry.reason, `a reason for ${JSON.stringify(entry)}`);
   const survivors = all.filter((mutant) => mutant.status === 'Survived' || mutant.status === 'NoCoverage');
   const unexplained = survivors.filter((mutant) => !listed.some((entry) => sameMutant(entry, mutant)));
@@ -70,8 +85,11 @@ test('every mutant of the pure modules is killed, or listed as equivalent with i
   // one no longer made. One whose run passed its time is not: a mutant that
   // changes nothing runs as long as the module does, so only load on the
   // machine can have slowed it that much (and Stryker counts it as caught).
+  // Where only some lines of a module ran, its listed mutants elsewhere are
+  // not looked for.
   const timedOut = all.filter((mutant) => mutant.status === 'Timeout');
   const stale = listed
+    .filter((entry) => !partly.has(entry.file) || all.some((mutant) => sameMutant(entry, mutant)))
     .filter((entry) => ![...survivors, ...timedOut].some((mutant) => sameMutant(entry, mutant)))
     .map((entry) => ({ ...entry, status: all.find((mutant) => sameMutant(entry, mutant))?.status ?? 'not made' }));
   const broken = all.filter((mutant) => mutant.status === 'CompileError' || mutant.status === 'RuntimeError');

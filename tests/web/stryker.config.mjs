@@ -7,7 +7,10 @@
 // (every module against every suite, the texts of messages.js mutated
 // too), or as the CTest test web_mutation_test (tests/web/mutation_test.mjs),
 // which runs each of the groups below with its own suites and also fails on
-// a surviving mutant that is not listed below as equivalent.
+// a surviving mutant that is not listed below as equivalent. It tests only
+// what changed since tests/web/mutation-results.json was written
+// (tests/web/mutation_results.mjs); the CMake target mutation_results runs
+// every mutant and writes it anew.
 import os from 'node:os';
 
 // The modules with the node suites that import them, directly or through
@@ -69,7 +72,7 @@ export default {
   disableTypeChecks: false,
   // A run of the tests takes about a third of a second and mostly waits for
   // the console program; all cores but one, up to twelve, leave the machine
-  // usable (the mutation test runs alone in its suite).
+  // usable (the mutation test, which runs alone, takes them all).
   concurrency: Math.max(1, Math.min(12, os.availableParallelism() - 1)),
   // A mutant that runs past its time counts as caught; a generous time keeps a
   // listed equivalent mutant on a loaded machine from passing for one.

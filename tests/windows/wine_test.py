@@ -16,8 +16,9 @@ with addr2line, as the README says, and checks the routine it names.
 The wine prefix lives in the Windows build directory (wine-prefix/); its first
 start takes a while and is made once, up front. The helper that holds a file
 open is built with the cross compiler recorded in that build directory.
-Prints one line per case and a closing "N passed, N failed, N skipped" line;
-exits with 1 when any case failed.
+Prints one line per case (a skipped case as TAP writes one, "ok   NAME # SKIP
+reason") and a closing "N passed, N failed, N skipped" line; exits with 1
+when any case failed.
 """
 
 import argparse
@@ -272,7 +273,7 @@ class Suite:
             body()
         except Skip as skip:
             self.results["skipped"] += 1
-            print("skip %s: %s" % (name, skip), flush=True)
+            print("ok   %s # SKIP %s" % (name, skip), flush=True)
         except Exception as failure:  # noqa: BLE001 - every fault of a case is that case's failure
             self.results["failed"] += 1
             detail = str(failure) if isinstance(failure, AssertionError) else traceback.format_exc()
