@@ -243,21 +243,31 @@ std::size_t ThreadsThatWrote(const Outcome& outcome) {
   return std::set<std::thread::id>(outcome.writers.begin(), outcome.writers.end()).size();
 }
 
+// A write slower than the spin: while the first chunk is written, the other
+// threads claim chunks of their own, however busy the processors are.
+std::int64_t SlowWrite(int, std::size_t n, int*) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return static_cast<std::int64_t>(n);
+}
+
 TEST_F(ScanTextTest, TurnsWriteWhatOneThreadWrites) {
-  bool took_turns = false;
   for (const TurnCase& c : TurnCases()) {
     for (const std::size_t capacity : {13, 200, 4096, 65536}) {
       const Outcome alone = TraceWith(c.text, c.pattern, capacity, CallingThreadAlone);
       for (const std::size_t threads : {std::size_t{2}, std::size_t{3}, MostTurnThreads}) {
         SCOPED_TRACE(::testing::Message() << c.name << ", buffers of " << capacity << ", " << threads << " threads");
-        const Outcome turns = TraceWith(c.text, c.pattern, capacity, threads);
-        ExpectSameTrace(turns, alone);
-        took_turns = took_turns || ThreadsThatWrote(turns) > 1;
+        ExpectSameTrace(TraceWith(c.text, c.pattern, capacity, threads), alone);
       }
     }
-  }
-  if (platform::BuildHasThreads()) {
-    EXPECT_TRUE(took_turns) << "no trace was written by more than one thread";
+    // Whether the runs above took turns depends on how soon the system runs
+    // the other threads; with slow writes every case surely does, but for a
+    // byte 0 first, which ends the trace before any turn.
+    if (platform::BuildHasThreads() && c.text.front() != '\0') {
+      SCOPED_TRACE(::testing::Message() << c.name << ", slow writes");
+      const Outcome turns = TraceWith(c.text, c.pattern, 4096, 2, nullptr, SlowWrite);
+      ExpectSameTrace(turns, TraceWith(c.text, c.pattern, 4096, CallingThreadAlone));
+      EXPECT_GT(ThreadsThatWrote(turns), 1u) << "the trace was not written in turns";
+    }
   }
 }
 
