@@ -1,13 +1,17 @@
-// The diagram reads at every size: its labels meet neither one another nor
-// a state, the arrows into a state end at points of their own, long
-// automata have a view of one state, and every byte has a visible label.
-// The tables come from the console program's reports, but for the 2047
-// patterns over {a, b}, whose tables are worked out here by the definition.
+// The diagram reads at every size: no label meets another label or a state,
+// and no arrow's line (its path or its head) crosses the label of another;
+// the arrows into a state end at points of their own, every label is on its
+// arrow or names the state it leads to, long automata have a view of one
+// state with the arrow just taken, and every byte has a visible label. The
+// tables come from the console program's reports, but for the 2047 patterns
+// over {a, b}, whose tables are worked out here by the definition.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { readReport } from '../../web/report.js';
-import { boxesMeet as diagramBoxesMeet, boxMeetsCircle as diagramBoxMeetsCircle, drawDiagram, LargeAutomaton } from '../../web/diagram.js';
+import { encodeText } from '../../web/encoding.js';
+import { boxesMeet as diagramBoxesMeet, boxMeetsCircle as diagramBoxMeetsCircle, drawDiagram, LargeAutomaton, transitionsOf } from '../../web/diagram.js';
+import { coveredLabels, polyline, readDrawing, segmentMeetsBox } from './diagram_geometry.mjs';
 import { exampleInput, runConsole } from './support.mjs';
 
 const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
@@ -22,48 +26,15 @@ function boxMeetsCircle(box, c) {
   return Math.hypot(dx, dy) < c.r;
 }
 
-// Points along a path "M x,y L x,y" or "M x,y C x,y x,y x,y".
-function along(points) {
-  const [p0, ...rest] = points;
-  if (rest.length === 1) return [p0, rest[0]];
-  const [p1, p2, p3] = rest;
-  return Array.from({ length: 101 }, (_, i) => {
-    const t = i / 100;
-    const w = [(1 - t) ** 3, 3 * t * (1 - t) ** 2, 3 * t * t * (1 - t), t ** 3];
-    return { x: w[0] * p0.x + w[1] * p1.x + w[2] * p2.x + w[3] * p3.x, y: w[0] * p0.y + w[1] * p1.y + w[2] * p2.y + w[3] * p3.y };
-  });
-}
-
-const numbers = (attributes, names) => names.map((name) => Number(attributes.match(new RegExp(` ${name}="([^"]+)"`))[1]));
-
-// What the SVG draws: the label boxes, the outer circles of the states, and
-// for each arrow its target and the point its path ends at.
-function drawn(svg) {
-  const boxes = [...svg.matchAll(/<rect class="label-box"([^>]*)\/>/g)].map(([, a]) => {
-    const [x, y, width, height] = numbers(a, ['x', 'y', 'width', 'height']);
-    return { x, y, width, height };
-  });
-  const circles = [...svg.matchAll(/<g class="state[^"]*" data-state="\d+"><circle([^>]*)\/>/g)].map(([, a]) => {
-    const [x, y, r] = numbers(a, ['cx', 'cy', 'r']);
-    return { x, y, r };
-  });
-  const arrows = [
-    ...svg.matchAll(/data-from="(\d+)" data-to="(\d+)"[^>]*><title>[^<]*<\/title><path d="([^"]*)".*?<text [^>]*>([^<]*)<\/text>/g),
-  ].map(([, from, to, d, label]) => {
-    const points = d.match(/-?[\d.]+,-?[\d.]+/g);
-    const point = (text) => {
-      const [x, y] = text.split(',').map(Number);
-      return { x, y };
-    };
-    return { from: Number(from), to: Number(to), end: points[points.length - 1], points: points.map(point), label };
-  });
-  const [, width, height] = svg.match(/ width="(\d+)" height="(\d+)"/).map(Number);
-  return { boxes, circles, arrows, width, height };
-}
+const onPath = (points, box) => {
+  const line = polyline(points);
+  return line.some((p, i) => i > 0 && segmentMeetsBox(line[i - 1], p, box));
+};
 
 // The first fault found in the drawing of a table, or null.
 function layoutFault(svg) {
-  const { boxes, circles, arrows, width, height } = drawn(svg);
+  const { width, height, circles, arrows } = readDrawing(svg);
+  const boxes = arrows.map((arrow) => arrow.box);
   for (let i = 0; i < boxes.length; i += 1) {
     const { x, y, width: w, height: h } = boxes[i];
     if (!(x >= 0 && y >= 0 && x + w <= width && y + h <= height)) return `label ${i} outside the drawing`;
@@ -71,18 +42,22 @@ function layoutFault(svg) {
     const q = circles.findIndex((c) => boxMeetsCircle(boxes[i], c));
     if (q !== -1) return `label ${i} meets state ${q}`;
   }
+  const [covered] = coveredLabels(svg);
+  if (covered !== undefined) return `the label of ${covered.arrow} is covered by ${covered.by.join(', ')}`;
   const ends = new Set();
-  for (const { to, end } of arrows) {
-    if (ends.has(`${to} ${end}`)) return `two arrows into state ${to} end at ${end}`;
-    ends.add(`${to} ${end}`);
+  for (const { to, points } of arrows) {
+    const end = `${to} ${points[points.length - 1].x},${points[points.length - 1].y}`;
+    if (ends.has(end)) return `two arrows into state ${to} end at the same point`;
+    ends.add(end);
   }
-  // A label lies on its arrow, or else names the state the arrow leads to.
-  for (const [i, arrow] of arrows.entries()) {
-    const box = boxes[i];
-    const centre = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-    const near = Math.min(...along(arrow.points).map((p) => Math.hypot(p.x - centre.x, p.y - centre.y)));
-    const onTop = arrow.to <= arrow.from + 1 && arrow.to >= arrow.from && near <= 4 * box.height + 1;
-    if (near > 2 && !onTop && !arrow.label.endsWith(` → ${arrow.to}`)) return `the label of ${arrow.from} → ${arrow.to} is away from it`;
+  // A label lies on its arrow: an arc back runs through its box, a line
+  // forward or a loop runs under it, close; or else it names the target.
+  for (const arrow of arrows) {
+    const { box } = arrow;
+    const lowest = Math.max(...polyline(arrow.points).map((p) => p.y));
+    const over = arrow.to <= arrow.from + 1 && arrow.to >= arrow.from && box.y + box.height <= lowest && lowest - box.y <= 5 * box.height;
+    const on = over || (arrow.to < arrow.from && onPath(arrow.points, box));
+    if (!on && !arrow.label.endsWith(` → ${arrow.to}`)) return `the label of ${arrow.from} → ${arrow.to} is away from it`;
   }
   // Arcs back nest: into a state, an arc from a nearer source ends further
   // right; out of one, an arc to a nearer target starts further left.
@@ -122,10 +97,17 @@ function patternsOver(n) {
   return all;
 }
 
+// The prefix of the Fibonacci word, whose automaton has arcs back to many states.
+function fibonacciWord(length) {
+  let [a, b] = ['a', 'ab'];
+  while (b.length < length) [a, b] = [b, b + a];
+  return b.slice(0, length);
+}
+
 // Up to 10; the mutation run, which runs this test once for each mutant, goes to 7.
 const LongestPattern = Number(process.env.FSM_LAYOUT_LONGEST ?? 10);
 
-test(`diagram: labels meet no label and no state, arrows into a state end apart, for every P up to ${LongestPattern} over {a, b}`, () => {
+test(`diagram: no label covered or meeting a state, arrows into a state end apart, for every P up to ${LongestPattern} over {a, b}`, () => {
   for (const pattern of patternsOver(LongestPattern)) {
     const svg = drawDiagram(tableByDefinition(pattern));
     assert.equal(layoutFault(svg), null, `P = "${pattern}"`);
@@ -135,6 +117,41 @@ test(`diagram: labels meet no label and no state, arrows into a state end apart,
 test('diagram: the tables worked out here are the program\'s', () => {
   for (const pattern of ['', 'a', 'ab', 'abba', 'ababaab', 'bbabbbab']) {
     assert.deepEqual(tableByDefinition(pattern), tableOf(ascii(`ab\r\n${pattern}\r\n`)), `P = "${pattern}"`);
+  }
+});
+
+// Each view of a long automaton that a step can show: the view of a state
+// with each arrow that leads into it, as the step just taken.
+function stepViews(table) {
+  const arrivals = transitionsOf(table);
+  return Array.from({ length: table.m + 1 }, (_, current) => [
+    { current },
+    ...arrivals.filter((t) => t.to === current && t.to !== t.from + 1).map((t) => ({ current, taken: { from: t.from, to: t.to } })),
+  ]).flat();
+}
+
+// Automata of 12, 31 and 121 states, with Russian letters, spaces, quotes,
+// < and &, and with arcs back to many states; each drawn whole, and the
+// long ones in every view a step can show.
+test('diagram: no arrow crosses the label of another, and no two labels meet, at 12, 31 and 121 states', () => {
+  const cp1251 = (text) => encodeText(text).bytes;
+  const rows = [
+    { name: 'abcabdabcabe, 12 states', pattern: ascii('abcabdabcabe') },
+    { name: 'Russian letters, spaces, quotes, < and &', pattern: cp1251('ан "а" <&') },
+    { name: 'the same signs, 31 states', pattern: cp1251('ан "а" <&ан "ан" <&&ан "а" <&ан') },
+    { name: 'a Russian phrase, 31 states', pattern: cp1251('на дворе трава, на траве дрова.') },
+    { name: 'the Fibonacci word, 31 states', pattern: ascii(fibonacciWord(31)) },
+    {
+      name: 'Russian phrases with the signs, 121 states',
+      pattern: cp1251('на дворе "трава", на траве <дрова> & шла саша по шоссе и сосала сушку; карл у клары украл кораллы, а клара у карла украла'),
+    },
+    { name: 'the Fibonacci word, 121 states', pattern: ascii(fibonacciWord(121)) },
+  ];
+  for (const { name, pattern } of rows) {
+    const table = tableOf(inputOf(ascii('x'), pattern));
+    assert.equal(table.m, pattern.length, name);
+    const views = [{}, ...(table.m > LargeAutomaton ? stepViews(table) : [])];
+    for (const view of views) assert.equal(layoutFault(drawDiagram(table, view)), null, `${name}, view ${JSON.stringify(view)}`);
   }
 });
 
@@ -162,17 +179,23 @@ test('diagram: the same holds for the examples and for long and wide patterns', 
   }
 });
 
-test('diagram: the view of the current state draws the row and that state’s arrows only', () => {
+test('diagram: the view of the current state draws the row, that state’s arrows and the arrow just taken', () => {
   const table = tableOf(ascii(`ab\r\n${'ab'.repeat(20)}\r\n`));
-  const svg = drawDiagram(table, { current: 7 });
-  const pairs = [...svg.matchAll(/data-from="(\d+)" data-to="(\d+)"/g)].map(([, from, to]) => [Number(from), Number(to)]);
-  assert.equal(pairs.filter(([from, to]) => to === from + 1).length, 40, 'every arrow forward along the row');
-  assert.deepEqual(
-    pairs.filter(([from, to]) => to !== from + 1),
-    [[7, 1]],
-    'besides, only the arrow back from state 7: f[7, a] = 1',
-  );
-  assert.equal((svg.match(/class="state[ "]/g) ?? []).length, 41, 'all 41 states');
+  const pairs = (view) =>
+    [...drawDiagram(table, view).matchAll(/<g class="transition" data-from="(\d+)" data-to="(\d+)"/g)].map(([, from, to]) => [Number(from), Number(to)]);
+  const rows = [
+    // f[7, a] = 1 is the one arrow back from 7.
+    { name: 'state 7 alone', view: { current: 7 }, others: [[7, 1]] },
+    { name: 'state 1, reached from 7', view: { current: 1, taken: { from: 7, to: 1 } }, others: [[1, 1], [7, 1]] },
+    { name: 'state 1, reached by a step along the row', view: { current: 1, taken: { from: 0, to: 1 } }, others: [[1, 1]] },
+    { name: 'a step no arrow draws', view: { current: 1, taken: { from: 7, to: 2 } }, others: [[1, 1]] },
+  ];
+  for (const { name, view, others } of rows) {
+    const drawn = pairs(view);
+    assert.equal(drawn.filter(([from, to]) => to === from + 1).length, 40, `${name}: every arrow forward along the row`);
+    assert.deepEqual(drawn.filter(([from, to]) => to !== from + 1), others, `${name}: besides, the arrows of the state and the one taken`);
+  }
+  assert.equal((drawDiagram(table, { current: 7 }).match(/class="state[ "]/g) ?? []).length, 41, 'all 41 states');
 });
 
 test('diagram: a three-digit state number fits inside the inner circle of the accepting state', () => {
@@ -203,12 +226,12 @@ test('diagram: a label with no room at its first place takes the next one up, st
   for (const row of rows) {
     const svg = drawDiagram(row.table);
     assert.equal(layoutFault(svg), null, row.name);
-    const { arrows, boxes, circles } = drawn(svg);
-    const at = ([from, to]) => arrows.findIndex((a) => a.from === from && a.to === to);
-    const box = boxes[at(row.arrow)];
-    assert.doesNotMatch(arrows[at(row.arrow)].label, / → /, `${row.name}: on its arrow`);
+    const { arrows, circles } = readDrawing(svg);
+    const at = ([from, to]) => arrows.find((a) => a.from === from && a.to === to);
+    const { box, label } = at(row.arrow);
+    assert.doesNotMatch(label, / → /, `${row.name}: on its arrow`);
     assert.ok(box.y + box.height <= circles[0].y - circles[0].r, `${row.name}: above the states`);
-    if (row.over) assert.ok(box.y + box.height <= boxes[at(row.over)].y, `${row.name}: over the other`);
+    if (row.over) assert.ok(box.y + box.height <= at(row.over).box.y, `${row.name}: over the other`);
   }
 });
 
