@@ -350,7 +350,7 @@ function placeLabels(scene, shapes, transitions, rowY) {
     const text = place === undefined ? `${shown} → ${t.to}` : place.text;
     const box = place === undefined ? placeUnder(scene, text, t, rowY, i) : labelBox(text, place);
     file(scene.solids, box, box);
-    labels[i] = { text, box };
+    labels[i] = { text, box, named: text !== shown };
   }
   return labels;
 }
@@ -392,15 +392,18 @@ export function stepView(m, currentOnly, line) {
 }
 
 // The automaton laid out for a table { m, rows: [{ byte, cells }] }: the
-// drawing's size, the row's y, the states' centres, the start arrow, each
-// arrow drawn with its kind, points (a line's two, a cubic curve's four) and
-// label { text, box }, and the legend's baseline. With options.current, the
-// view of that state (options.taken, the arrow just taken).
+// drawing's size; the states (centre, radius, the accepting one's inner
+// radius); the start arrow's two points; each arrow drawn, with its kind,
+// points (a line's two, a cubic curve's four) and label { text, box, named:
+// whether it names the target }; and the legend's baseline. With
+// options.current, the view of that state (options.taken, the arrow just
+// taken into it).
 export function layoutDiagram(table, options = {}) {
   const { m } = table;
   const transitions = shownTransitions(table, options);
   const rowY = Margin + LoopHeight + Radius;
-  const states = Array.from({ length: m + 1 }, (_, q) => ({ q, ...centre(q, rowY), r: Radius }));
+  // The accepting state's inner circle, of radius inner.
+  const states = Array.from({ length: m + 1 }, (_, q) => ({ q, ...centre(q, rowY), r: Radius, ...(q === m ? { inner: Radius - 4 } : {}) }));
   const shapes = arrowShapes(transitions, rowY);
   const start = [
     { x: states[0].x - Radius - 26, y: rowY },
@@ -415,7 +418,7 @@ export function layoutDiagram(table, options = {}) {
     ...labels.map((label) => Math.ceil(label.box.x + label.box.width + LabelGap)),
   );
   const arrows = transitions.map((t, i) => ({ ...t, ...shapes[i], label: labels[i] }));
-  return { m, width, height: Math.ceil(legendY + FontSize), rowY, states, start, arrows, legend: { x: Margin, y: legendY } };
+  return { m, width, height: Math.ceil(legendY + FontSize), states, start, arrows, legend: { x: Margin, y: legendY } };
 }
 
 // The SVG markup of the automaton for a table { m, rows: [{ byte, cells }] };
@@ -423,7 +426,7 @@ export function layoutDiagram(table, options = {}) {
 // (and of options.taken, the arrow just taken). The arrows come first, then
 // the states, then the labels, each on a box of its own over everything.
 export function drawDiagram(table, options = {}) {
-  const { m, width, height, rowY, states, start, arrows, legend } = layoutDiagram(table, options);
+  const { m, width, height, states, start, arrows, legend } = layoutDiagram(table, options);
   const parts = [
     `<svg xmlns="http://www.w3.org/2000/svg" class="automaton" width="${width}" height="${height}" ` +
       `viewBox="0 0 ${width} ${height}" font-size="${FontSize}" data-states="${m + 1}">`,
@@ -435,13 +438,13 @@ export function drawDiagram(table, options = {}) {
   for (const arrow of arrows) {
     parts.push(`<g class="transition" ${data(arrow)}>${title(arrow)}<path d="${pathOf(arrow.points)}" marker-end="url(#arrow-head)"/></g>`);
   }
-  for (const { q, x, y } of states) {
-    const accepting = q === m;
+  for (const { q, x, y, r, inner } of states) {
+    const accepting = inner !== undefined;
     const size = String(q).length >= 3 ? SmallFontSize : FontSize;
     parts.push(
       `<g class="state${accepting ? ' accepting' : ''}" data-state="${q}">` +
-        `<circle cx="${x}" cy="${y}" r="${Radius}"/>` +
-        (accepting ? `<circle class="inner" cx="${x}" cy="${y}" r="${Radius - 4}"/>` : '') +
+        `<circle cx="${x}" cy="${y}" r="${r}"/>` +
+        (accepting ? `<circle class="inner" cx="${x}" cy="${y}" r="${inner}"/>` : '') +
         `<text x="${x}" y="${y + size / 2 - 2}" text-anchor="middle"` +
         `${size === FontSize ? '' : ` font-size="${size}"`}>${q}</text></g>`,
     );

@@ -12,7 +12,7 @@ import { decodeText } from './encoding.js';
 import { byteLabel, cellSelector } from './diagram.js';
 import { cellPlace, readTraceLine } from './report.js';
 import { deriveCell, quotedByte, whySentence } from './derivation.js';
-import { latexTable, svgFile, tikzAutomaton } from './export.js';
+import { latexDocument, latexTable, svgFile, tikzAutomaton } from './export.js';
 import { checkSentences, compareReports } from './check.js';
 import { answerQuestion, cellKey, practiceLink, progressOf, questionOf, startPractice } from './practice.js';
 
@@ -219,8 +219,8 @@ function exportAs(kind) {
   const { table } = shown.report;
   if (kind === 'svg') download('automaton.svg', textBlob(svgFile(table), 'image/svg+xml'));
   if (kind === 'png') exportPng(table);
-  if (kind === 'latex') download('table.tex', textBlob(latexTable(table), 'application/x-tex'));
-  if (kind === 'tikz') download('automaton.tex', textBlob(tikzAutomaton(table), 'application/x-tex'));
+  if (kind === 'latex') download('table.tex', textBlob(latexDocument(latexTable(table)), 'application/x-tex'));
+  if (kind === 'tikz') download('automaton.tex', textBlob(latexDocument(tikzAutomaton(table, { legend: t('legend') })), 'application/x-tex'));
 }
 
 // --- Check my output.txt ---------------------------------------------------------------
