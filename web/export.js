@@ -75,17 +75,21 @@ const HeadLength = 8;
 // in a row, m accepting, an arrow for each pair of states a cell other than
 // 0 joins, the arcs back below the row, and over all, each label on a white
 // box of its own, where no other arrow or label meets it; then the legend
-// (options.legend, in the page's language) for the cells 0.
+// (options.legend, in the page's language) for the cells 0. A picture too
+// wide is drawn smaller, its nodes (states, labels, legend) with it.
 export function tikzAutomaton(table, { legend = 'every other byte → 0' } = {}) {
   const { width, states, start, arrows, legend: legendAt } = layoutDiagram(table);
   const perCm = Math.max(PixelsPerCm, width / WidestPicture);
-  const cm = (v) => String(Math.round((v / perCm) * 1000) / 1000);
+  const cm = (v, per = perCm) => String(Math.round((v / per) * 1000) / 1000);
   const at = ({ x, y }) => `(${cm(x)},${cm(-y)})`;
-  const size = (v) => `${cm(v)}cm`;
+  // A node's size is given as at the full scale, and the node drawn smaller.
+  const nodeSize = (v) => `${cm(v, PixelsPerCm)}cm`;
   const lines = [
     '% The automaton, as the page draws it: states 0..m in a row, m accepting.',
     '\\begin{tikzpicture}[',
-    `  arrow/.style={draw=black!65, semithick, -{Stealth[length=${size(HeadLength)}, width=${size(HeadLength)}]}},`,
+    `  arrow/.style={draw=black!65, semithick, -{Stealth[length=${cm(HeadLength)}cm, width=${cm(HeadLength)}cm]}},`,
+    `  state/.style={draw, fill=white, circle, inner sep=0pt, minimum size=${nodeSize(2 * states[0].r)}},`,
+    '  bytes/.style={fill=white, inner sep=0pt},',
     `  every node/.style={font=\\ttfamily${perCm > PixelsPerCm ? `, scale=${cm(PixelsPerCm)}` : ''}}]`,
     `  \\draw[arrow] ${at(start[0])} -- ${at(start[1])};`,
   ];
@@ -93,16 +97,15 @@ export function tikzAutomaton(table, { legend = 'every other byte → 0' } = {})
     const [p0, ...rest] = points.map(at);
     lines.push(`  \\draw[arrow] ${p0} ${rest.length === 1 ? `-- ${rest[0]}` : `.. controls ${rest[0]} and ${rest[1]} .. ${rest[2]}`};`);
   }
-  for (const { q, x, y, r, inner } of states) {
-    lines.push(`  \\draw[fill=white] ${at({ x, y })} circle[radius=${size(r)}];`);
-    if (inner !== undefined) lines.push(`  \\draw ${at({ x, y })} circle[radius=${size(inner)}];`);
-    lines.push(`  \\node at ${at({ x, y })} {${q}};`);
+  for (const { q, x, y, inner } of states) {
+    lines.push(`  \\node[state] at ${at({ x, y })} {${q}};`);
+    if (inner !== undefined) lines.push(`  \\draw ${at({ x, y })} circle[radius=${cm(inner)}cm];`);
   }
   for (const { to, bytes, label } of arrows) {
     const { box } = label;
     const text = `${bytes.map(latexByte).join(', ')}${label.named ? ` $\\to$ ${to}` : ''}`;
     const middle = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-    lines.push(`  \\node[fill=white, inner sep=0pt, minimum width=${size(box.width)}, minimum height=${size(box.height)}] at ${at(middle)} {${text}};`);
+    lines.push(`  \\node[bytes, minimum width=${nodeSize(box.width)}, minimum height=${nodeSize(box.height)}] at ${at(middle)} {${text}};`);
   }
   lines.push(`  \\node[anchor=base west] at ${at(legendAt)} {${legend.replace('→', '$\\to$')}};`, '\\end{tikzpicture}', '');
   return lines.join('\n');

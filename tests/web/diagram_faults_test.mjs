@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { drawDiagram } from '../../web/diagram.js';
-import { polyline, segmentMeetsBox } from './diagram_geometry.mjs';
+import { pathMeets, polyline } from './diagram_geometry.mjs';
 
 const FontSize = 13;
 const Radius = 18;
@@ -168,8 +168,7 @@ test('diagram: labels of long arcs name their targets under their source, on the
       assert.match(label, new RegExp(` → ${to}$`), `${what} names its target`);
       assert.ok(Math.abs(box.x + box.width / 2 - c.x) < spacing / 2 && box.y >= c.y, `${what} under state ${source}`);
       assert.ok(!meetsCircle(grownBy(box, 2), c), `${what} clear of state ${source}`);
-      const line = polyline(points);
-      assert.equal(line.some((p, i) => i > 0 && segmentMeetsBox(line[i - 1], p, box)), onArcs, `${what} on its arc: ${onArcs}`);
+      assert.equal(pathMeets({ line: polyline(points) }, box), onArcs, `${what} on its arc: ${onArcs}`);
     }
     if (onArcs) continue;
     // Under the source, each label as close under the one above as it is free.

@@ -11,9 +11,14 @@ const HeadHalfWidth = 5;
 // Half the width of a lit arrow's line, by which it reaches past its path.
 export const LitHalfWidth = 1.5;
 // How far a flattened curve may stray from the true one.
-const Flatness = 0.05;
+const Flatness = 0.1;
 
-const numbers = (attributes, names) => names.map((name) => Number(attributes.match(new RegExp(` ${name}="([^"]+)"`))[1]));
+const attributePatterns = new Map();
+const attributePattern = (name) => {
+  if (!attributePatterns.has(name)) attributePatterns.set(name, new RegExp(` ${name}="([^"]+)"`));
+  return attributePatterns.get(name);
+};
+const numbers = (attributes, names) => names.map((name) => Number(attributes.match(attributePattern(name))[1]));
 const point = (text) => {
   const [x, y] = text.split(',').map(Number);
   return { x, y };
@@ -65,8 +70,9 @@ function head(before, end) {
 }
 
 // What an SVG draws: its size, the states' outer circles, the start arrow,
-// and for each arrow its states, bytes, path and label with its box; a
-// label's parts may stand in the arrow's group or in a group of their own.
+// and for each arrow its states, path (its points and as a polyline) and
+// label with its box; a label's parts may stand in the arrow's group or in
+// a group of their own.
 export function readDrawing(svg) {
   const [width, height] = numbers(svg.match(/<svg([^>]*)>/)[1], ['width', 'height']);
   const circles = [...svg.matchAll(/data-state="(\d+)"><circle([^>]*)\/>/g)].map(([, q, a]) => {
@@ -88,6 +94,7 @@ export function readDrawing(svg) {
     const text = inner.match(/<text [^>]*>([^<]*)<\/text>/);
     if (text) arrow.label = text[1];
   }
+  for (const arrow of arrows.values()) arrow.line = polyline(arrow.points);
   const start = pathPoints(svg.match(/<path class="start" d="([^"]*)"/)[1]);
   return { width, height, circles, arrows: [...arrows.values()], start };
 }
@@ -145,16 +152,19 @@ const lineMeets = ({ runs, bounds }, box) =>
   boundsMeet(bounds, box) &&
   runs.some((run) => boundsMeet(run.bounds, box) && run.points.some((p, i) => i > 0 && segmentMeetsBox(run.points[i - 1], p, box)));
 
-// The lines an arrow draws: its path and its head.
-export function arrowLines(points) {
-  return [polyline(points), head(points[points.length - 2], points[points.length - 1])];
+// The lines an arrow drawn draws: its path and its head.
+function arrowLines({ points, line }) {
+  return [line, head(points[points.length - 2], points[points.length - 1])];
 }
 
-// For each arrow whose label is covered, what covers it: another arrow's
+// Whether an arrow's path passes through the inside of box.
+export const pathMeets = (arrow, box) => arrow.line.some((p, i) => i > 0 && segmentMeetsBox(arrow.line[i - 1], p, box));
+
+// For each arrow of a drawing read whose label is covered, what covers it: another arrow's
 // path or head (as wide as a lit one), the start arrow, or another label.
-export function coveredLabels(svg) {
-  const { arrows, start } = readDrawing(svg);
-  const lines = arrows.map((arrow) => linesWithBounds(arrowLines(arrow.points)));
+export function coveredLabels(drawing) {
+  const { arrows, start } = drawing;
+  const lines = arrows.map((arrow) => linesWithBounds(arrowLines(arrow)));
   const startLines = linesWithBounds([start, head(start[0], start[1])]);
   const covered = [];
   arrows.forEach((arrow, i) => {

@@ -11,7 +11,7 @@ import { test } from 'node:test';
 import { readReport } from '../../web/report.js';
 import { encodeText } from '../../web/encoding.js';
 import { boxesMeet as diagramBoxesMeet, boxMeetsCircle as diagramBoxMeetsCircle, drawDiagram, LargeAutomaton, transitionsOf } from '../../web/diagram.js';
-import { coveredLabels, polyline, readDrawing, segmentMeetsBox } from './diagram_geometry.mjs';
+import { coveredLabels, pathMeets, readDrawing } from './diagram_geometry.mjs';
 import { exampleInput, runConsole } from './support.mjs';
 
 const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
@@ -26,14 +26,10 @@ function boxMeetsCircle(box, c) {
   return Math.hypot(dx, dy) < c.r;
 }
 
-const onPath = (points, box) => {
-  const line = polyline(points);
-  return line.some((p, i) => i > 0 && segmentMeetsBox(line[i - 1], p, box));
-};
-
 // The first fault found in the drawing of a table, or null.
 function layoutFault(svg) {
-  const { width, height, circles, arrows } = readDrawing(svg);
+  const drawing = readDrawing(svg);
+  const { width, height, circles, arrows } = drawing;
   const boxes = arrows.map((arrow) => arrow.box);
   for (let i = 0; i < boxes.length; i += 1) {
     const { x, y, width: w, height: h } = boxes[i];
@@ -42,7 +38,7 @@ function layoutFault(svg) {
     const q = circles.findIndex((c) => boxMeetsCircle(boxes[i], c));
     if (q !== -1) return `label ${i} meets state ${q}`;
   }
-  const [covered] = coveredLabels(svg);
+  const [covered] = coveredLabels(drawing);
   if (covered !== undefined) return `the label of ${covered.arrow} is covered by ${covered.by.join(', ')}`;
   const ends = new Set();
   for (const { to, points } of arrows) {
@@ -54,9 +50,9 @@ function layoutFault(svg) {
   // forward or a loop runs under it, close; or else it names the target.
   for (const arrow of arrows) {
     const { box } = arrow;
-    const lowest = Math.max(...polyline(arrow.points).map((p) => p.y));
+    const lowest = Math.max(...arrow.line.map((p) => p.y));
     const over = arrow.to <= arrow.from + 1 && arrow.to >= arrow.from && box.y + box.height <= lowest && lowest - box.y <= 5 * box.height;
-    const on = over || (arrow.to < arrow.from && onPath(arrow.points, box));
+    const on = over || (arrow.to < arrow.from && pathMeets(arrow, box));
     if (!on && !arrow.label.endsWith(` → ${arrow.to}`)) return `the label of ${arrow.from} → ${arrow.to} is away from it`;
   }
   // Arcs back nest: into a state, an arc from a nearer source ends further

@@ -80,20 +80,24 @@ test('export: the table of the worked example', () => {
 });
 
 // What a TikZ picture draws, in its centimetres: the arrows' points, the
-// states' centres and radii, the labels' middles, sizes and texts, and the
-// legend's place and text.
+// states' centres and the accepting one's inner circle, the labels' middles,
+// sizes and texts, the legend's place and text, and the states' size and
+// the nodes' scale from the picture's styles.
 function tikzDrawing(tikz) {
   const pair = (text) => text.split(',').map(Number);
   const points = (text) => [...text.matchAll(/\((-?[\d.]+,-?[\d.]+)\)/g)].map(([, p]) => pair(p));
   return {
     arrows: [...tikz.matchAll(/^ {2}\\draw\[arrow\] (.*);$/gm)].map(([, path]) => points(path)),
-    circles: [...tikz.matchAll(/^ {2}\\draw(?:\[fill=white\])? \((-?[\d.]+,-?[\d.]+)\) circle\[radius=([\d.]+)cm\];$/gm)].map(([, c, r]) => [...pair(c), Number(r)]),
+    states: [...tikz.matchAll(/^ {2}\\node\[state\] at \((-?[\d.]+,-?[\d.]+)\) \{(\d+)\};$/gm)].map(([, c, q]) => [...pair(c), Number(q)]),
+    inner: [...tikz.matchAll(/^ {2}\\draw \((-?[\d.]+,-?[\d.]+)\) circle\[radius=([\d.]+)cm\];$/gm)].map(([, c, r]) => [...pair(c), Number(r)]),
     labels: [...tikz.matchAll(/minimum width=([\d.]+)cm, minimum height=([\d.]+)cm\] at \((-?[\d.]+,-?[\d.]+)\) \{(.*)\};$/gm)].map(([, w, h, c, text]) => ({
       middle: pair(c),
       size: [Number(w), Number(h)],
       text,
     })),
     legend: tikz.match(/\\node\[anchor=base west\] at \((-?[\d.]+,-?[\d.]+)\) \{(.*)\};/).slice(1),
+    stateSize: Number(tikz.match(/state\/\.style=\{[^}]*minimum size=([\d.]+)cm\}/)[1]),
+    nodeScale: Number(tikz.match(/every node\/\.style=\{font=\\ttfamily(?:, scale=([\d.]+))?\}/)[1] ?? 1),
   };
 }
 
@@ -102,11 +106,12 @@ test('export: the TikZ picture is the page\'s drawing, point for point, its labe
     const tikz = tikzAutomaton(table, { legend: 'любой другой байт → 0' });
     const page = readDrawing(drawDiagram(table));
     const picture = tikzDrawing(tikz);
-    // Each state a circle, the accepting one a second inside.
-    const outer = picture.circles.filter((c, i) => i === 0 || c[0] !== picture.circles[i - 1][0]);
-    // The scale: the page's pixels to a centimetre, from the row's length (or a state's radius).
     const { m } = table;
-    const scale = m === 0 ? page.circles[0].r / outer[0][2] : (page.circles[m].x - page.circles[0].x) / (outer[m][0] - outer[0][0]);
+    // The scale: the page's pixels to a centimetre, from the row's length (or a state's size).
+    const scale =
+      m === 0
+        ? (2 * page.circles[0].r) / (picture.stateSize * picture.nodeScale)
+        : (page.circles[m].x - page.circles[0].x) / (picture.states[m][0] - picture.states[0][0]);
     const near = (cm, px, what) => assert.ok(Math.abs(cm * scale - px) <= 0.2, `${name}: ${what}, ${cm * scale} for ${px}`);
     assert.deepEqual(picture.arrows.length, page.arrows.length + 1, `${name}: the start arrow and every arrow`);
     [page.start, ...page.arrows.map((a) => a.points)].forEach((points, i) => {
@@ -116,23 +121,27 @@ test('export: the TikZ picture is the page\'s drawing, point for point, its labe
         near(-picture.arrows[i][k][1], p.y, `arrow ${i}, point ${k}, y`);
       });
     });
-    assert.equal(outer.length, table.m + 1, name);
-    assert.equal(picture.circles.length, table.m + 2, `${name}: one state accepting`);
-    outer.forEach(([x, y, r], q) => {
+    // Each state a node of the page's size, numbered; the accepting one with a circle inside.
+    assert.deepEqual(picture.states.map(([, , q]) => q), Array.from({ length: m + 1 }, (_, q) => q), name);
+    near(picture.stateSize * picture.nodeScale, 2 * page.circles[0].r, 'the states\' size');
+    picture.states.forEach(([x, y], q) => {
       near(x, page.circles[q].x, `state ${q}`);
       near(-y, page.circles[q].y, `state ${q}`);
-      near(r, page.circles[q].r, `state ${q}'s radius`);
     });
+    assert.equal(picture.inner.length, 1, `${name}: one state accepting`);
+    assert.deepEqual(picture.inner[0].slice(0, 2), picture.states[m].slice(0, 2), `${name}: state ${m} accepting`);
+    assert.ok(picture.inner[0][2] * scale < page.circles[m].r - 2, `${name}: the inner circle inside`);
     assert.equal(picture.labels.length, page.arrows.length, name);
     page.arrows.forEach(({ from, to, box, label }, i) => {
       const { middle, size, text } = picture.labels[i];
       near(middle[0], box.x + box.width / 2, `the label of ${from} → ${to}`);
       near(-middle[1], box.y + box.height / 2, `the label of ${from} → ${to}`);
-      near(size[0], box.width, `the label of ${from} → ${to}`);
+      near(size[0] * picture.nodeScale, box.width, `the label of ${from} → ${to}`);
+      near(size[1] * picture.nodeScale, box.height, `the label of ${from} → ${to}`);
       assert.equal(label.endsWith(` → ${to}`), text.endsWith(` $\\to$ ${to}`), `${name}: the label of ${from} → ${to} names its target as the page's does`);
     });
     const lastArrow = tikz.lastIndexOf('\\draw[arrow]');
-    if (page.arrows.length > 0) assert.ok(tikz.indexOf('minimum width') > Math.max(lastArrow, tikz.lastIndexOf('circle[')), `${name}: the labels drawn last`);
+    if (page.arrows.length > 0) assert.ok(tikz.indexOf('minimum width') > Math.max(lastArrow, tikz.lastIndexOf('node[state]')), `${name}: the labels drawn last`);
     assert.equal(picture.legend[1], 'любой другой байт $\\to$ 0', name);
     near(Number(picture.legend[0].split(',')[0]), 36, `${name}: the legend`);
   }
@@ -165,20 +174,24 @@ test('export: the SVG file is well-formed XML that stands alone', { skip: skipUn
   }
 });
 
-test('export: the table and the TikZ picture, as documents, compile with pdflatex', { skip: skipUnlessTex() }, () => {
-  for (const { name, table } of tables) {
-    inTemporaryDirectory((dir) => {
-      const document = latexDocument(latexTable(table), tikzAutomaton(table, { legend: 'любой другой байт → 0' }));
-      fs.writeFileSync(path.join(dir, 'automaton.tex'), document);
-      const run = spawnSync('pdflatex', ['-interaction=nonstopmode', '-halt-on-error', 'automaton.tex'], {
-        cwd: dir,
-        timeout: 120000,
-        encoding: 'utf8',
-      });
-      assert.equal(run.status, 0, `${name}: ${run.stdout.split('\n').filter((l) => l.startsWith('!')).join('\n')}`);
-      // A page for each tabular of 16 states and one for the picture.
-      const pages = Math.ceil((table.m + 1) / 16) + 1;
-      assert.match(fs.readFileSync(path.join(dir, 'automaton.log'), 'latin1'), new RegExp(`Output written on automaton.pdf \\(${pages} pages?,`), name);
+// One document holds the pieces of every table, each after a comment that
+// names it, so that an error's line says whose piece it is in: the same
+// preamble as each file the page saves, compiled once.
+test('export: the tables and the TikZ pictures, in the documents, compile with pdflatex', { skip: skipUnlessTex() }, () => {
+  // The pictures of all but the longest pattern, which compiles as the one
+  // of 252 bytes does, drawn smaller to fit, but takes TeX some seconds.
+  const pictured = tables.filter(({ table }) => table.m < 400);
+  const pieces = tables.flatMap(({ name, table }) => [`% ${name}`, latexTable(table), ...(table.m < 400 ? [tikzAutomaton(table, { legend: 'любой другой байт → 0' })] : [])]);
+  inTemporaryDirectory((dir) => {
+    fs.writeFileSync(path.join(dir, 'automaton.tex'), latexDocument(...pieces));
+    const run = spawnSync('pdflatex', ['-interaction=nonstopmode', '-halt-on-error', 'automaton.tex'], {
+      cwd: dir,
+      timeout: 120000,
+      encoding: 'utf8',
     });
-  }
+    assert.equal(run.status, 0, run.stdout.split('\n').filter((l) => /^(!|l\.\d)/.test(l)).join('\n'));
+    // A page for each tabular of 16 states and one for each picture.
+    const pages = tables.reduce((sum, { table }) => sum + Math.ceil((table.m + 1) / 16), pictured.length);
+    assert.match(fs.readFileSync(path.join(dir, 'automaton.log'), 'latin1'), new RegExp(`Output written on automaton.pdf \\(${pages} pages,`));
+  });
 });

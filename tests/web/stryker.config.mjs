@@ -26,6 +26,11 @@ export const groups = [
       'tests/web/report_faults_test.mjs',
     ],
   },
+  // The exports, with the suite that compiles them (where pdflatex is).
+  {
+    mutate: ['web/export.js'],
+    tests: ['tests/web/export_test.mjs'],
+  },
   {
     mutate: ['web/stepper.js', 'web/session.js', 'web/input.js'],
     tests: ['tests/web/state_test.mjs'],
