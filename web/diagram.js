@@ -337,11 +337,12 @@ function placeUnder(scene, text, t, rowY, owner) {
 }
 
 // The labels' texts and boxes, in the order of the transitions: those over
-// the row first, then those of the arcs back, the shortest first.
+// the row placed first, then those of the arcs back, the shortest first
+// (the sort keeps the order of equals).
 function placeLabels(scene, shapes, transitions, rowY) {
   const order = transitions.map((t, i) => i);
   const rank = (i) => (shapes[i].kind === 'back' ? transitions[i].from - transitions[i].to : 0);
-  order.sort((i, j) => rank(i) - rank(j) || i - j);
+  order.sort((i, j) => rank(i) - rank(j));
   const labels = [];
   for (const i of order) {
     const t = transitions[i];
@@ -387,8 +388,8 @@ export function cellSelector(q, k) {
 // trace line { state, next }, or null before the first byte.
 export function stepView(m, currentOnly, line) {
   if (m <= LargeAutomaton || !currentOnly) return {};
-  if (line === null) return { current: 0 };
-  return line.next === 0 ? { current: 0 } : { current: line.next, taken: { from: line.state, to: line.next } };
+  if (line === null || line.next === 0) return { current: 0 };
+  return { current: line.next, taken: { from: line.state, to: line.next } };
 }
 
 // The automaton laid out for a table { m, rows: [{ byte, cells }] }: the

@@ -24,7 +24,8 @@ export function svgFile(table, options = {}) {
 }
 
 // The printable ASCII signs LaTeX gives a meaning of its own, or that its
-// default fonts draw as other signs; each is written by its code.
+// fonts draw as other signs; each is written by its code. (No byte above
+// ASCII is shown as one of them.)
 const LatexSpecials = new Set('#$%&~_^\\{}<>|"\'`-');
 
 // A byte as LaTeX text in typewriter type: a letter or a digit as itself, a
@@ -35,7 +36,7 @@ const LatexSpecials = new Set('#$%&~_^\\{}<>|"\'`-');
 export function latexByte(byte) {
   const label = byteLabel(byte);
   if (label.length > 1) return `\\texttt{${label.replace('\\', '\\textbackslash{}')}}`;
-  if (byte < 0x80 && LatexSpecials.has(label)) return `\\texttt{\\char${byte}}`;
+  if (LatexSpecials.has(label)) return `\\texttt{\\char${byte}}`;
   return `\\texttt{${label}}`;
 }
 
@@ -90,7 +91,7 @@ export function tikzAutomaton(table, { legend = 'every other byte → 0' } = {})
     `  arrow/.style={draw=black!65, semithick, -{Stealth[length=${cm(HeadLength)}cm, width=${cm(HeadLength)}cm]}},`,
     `  state/.style={draw, fill=white, circle, inner sep=0pt, minimum size=${nodeSize(2 * states[0].r)}},`,
     '  bytes/.style={fill=white, inner sep=0pt},',
-    `  every node/.style={font=\\ttfamily${perCm > PixelsPerCm ? `, scale=${cm(PixelsPerCm)}` : ''}}]`,
+    `  every node/.style={font=\\ttfamily, scale=${cm(PixelsPerCm)}}]`,
     `  \\draw[arrow] ${at(start[0])} -- ${at(start[1])};`,
   ];
   for (const { points } of arrows) {
@@ -118,6 +119,9 @@ export function tikzAutomaton(table, { legend = 'every other byte → 0' } = {})
 // the preamble's other packages are what a piece needs.
 export function latexDocument(...pieces) {
   return [
+    '% A document of its own: pdflatex makes of it a PDF with a page the size',
+    '% of each table or picture, for a slide. In a document of yours, the',
+    '% pieces need the packages below but preview.',
     '\\documentclass{article}',
     '\\usepackage[T2A]{fontenc}',
     '\\usepackage[utf8]{inputenc}',

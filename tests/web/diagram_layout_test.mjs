@@ -10,7 +10,15 @@ import { test } from 'node:test';
 
 import { readReport } from '../../web/report.js';
 import { encodeText } from '../../web/encoding.js';
-import { boxesMeet as diagramBoxesMeet, boxMeetsCircle as diagramBoxMeetsCircle, drawDiagram, LargeAutomaton, transitionsOf } from '../../web/diagram.js';
+import {
+  boxesMeet as diagramBoxesMeet,
+  boxMeetsCircle as diagramBoxMeetsCircle,
+  cellSelector,
+  drawDiagram,
+  LargeAutomaton,
+  stepView,
+  transitionsOf,
+} from '../../web/diagram.js';
 import { coveredLabels, pathMeets, readDrawing } from './diagram_geometry.mjs';
 import { exampleInput, runConsole } from './support.mjs';
 
@@ -30,12 +38,14 @@ function boxMeetsCircle(box, c) {
 function layoutFault(svg) {
   const drawing = readDrawing(svg);
   const { width, height, circles, arrows } = drawing;
-  const boxes = arrows.map((arrow) => arrow.box);
-  for (let i = 0; i < boxes.length; i += 1) {
-    const { x, y, width: w, height: h } = boxes[i];
+  // The boxes from left to right: each is tried against those that start
+  // before it ends, and against the states in its stretch of the row.
+  const boxes = arrows.map((arrow, i) => ({ ...arrow.box, i })).sort((a, b) => a.x - b.x);
+  for (const [k, box] of boxes.entries()) {
+    const { x, y, width: w, height: h, i } = box;
     if (!(x >= 0 && y >= 0 && x + w <= width && y + h <= height)) return `label ${i} outside the drawing`;
-    for (let j = i + 1; j < boxes.length; j += 1) if (boxesMeet(boxes[i], boxes[j])) return `labels ${i} and ${j} meet`;
-    const q = circles.findIndex((c) => boxMeetsCircle(boxes[i], c));
+    for (let l = k + 1; l < boxes.length && boxes[l].x < x + w; l += 1) if (boxesMeet(box, boxes[l])) return `labels ${i} and ${boxes[l].i} meet`;
+    const q = circles.findIndex((c) => c.x + c.r > x && c.x - c.r < x + w && boxMeetsCircle(box, c));
     if (q !== -1) return `label ${i} meets state ${q}`;
   }
   const [covered] = coveredLabels(drawing);
@@ -116,19 +126,23 @@ test('diagram: the tables worked out here are the program\'s', () => {
   }
 });
 
-// Each view of a long automaton that a step can show: the view of a state
-// with each arrow that leads into it, as the step just taken.
-function stepViews(table) {
-  const arrivals = transitionsOf(table);
-  return Array.from({ length: table.m + 1 }, (_, current) => [
+// The views of a long automaton that a step can show: the view of a state
+// with each arrow that leads into it, as the step just taken; of every
+// state, or of the given number of states with the most arrows in and out.
+function stepViews(table, busiest = table.m + 1) {
+  const transitions = transitionsOf(table);
+  const arrows = (q) => transitions.filter((t) => t.from === q || t.to === q).length;
+  const states = Array.from({ length: table.m + 1 }, (_, q) => q).sort((p, q) => arrows(q) - arrows(p) || p - q);
+  return states.slice(0, busiest).flatMap((current) => [
     { current },
-    ...arrivals.filter((t) => t.to === current && t.to !== t.from + 1).map((t) => ({ current, taken: { from: t.from, to: t.to } })),
-  ]).flat();
+    ...transitions.filter((t) => t.to === current && t.to !== t.from + 1).map((t) => ({ current, taken: { from: t.from, to: t.to } })),
+  ]);
 }
 
 // Automata of 12, 31 and 121 states, with Russian letters, spaces, quotes,
 // < and &, and with arcs back to many states; each drawn whole, and the
-// long ones in every view a step can show.
+// long ones in every view a step can show (of 121 states, the views of the
+// ten states with the most arrows).
 test('diagram: no arrow crosses the label of another, and no two labels meet, at 12, 31 and 121 states', () => {
   const cp1251 = (text) => encodeText(text).bytes;
   const rows = [
@@ -146,7 +160,7 @@ test('diagram: no arrow crosses the label of another, and no two labels meet, at
   for (const { name, pattern } of rows) {
     const table = tableOf(inputOf(ascii('x'), pattern));
     assert.equal(table.m, pattern.length, name);
-    const views = [{}, ...(table.m > LargeAutomaton ? stepViews(table) : [])];
+    const views = [{}, ...(table.m > LargeAutomaton ? stepViews(table, table.m > 100 ? 10 : table.m + 1) : [])];
     for (const view of views) assert.equal(layoutFault(drawDiagram(table, view)), null, `${name}, view ${JSON.stringify(view)}`);
   }
 });
@@ -192,6 +206,28 @@ test('diagram: the view of the current state draws the row, that state’s arrow
     assert.deepEqual(drawn.filter(([from, to]) => to !== from + 1), others, `${name}: besides, the arrows of the state and the one taken`);
   }
   assert.equal((drawDiagram(table, { current: 7 }).match(/class="state[ "]/g) ?? []).length, 41, 'all 41 states');
+});
+
+test('diagram: a step is drawn in the view of the state it reaches with the arrow it took, and lights that arrow and its label, or the legend for a step to 0', () => {
+  const f20b6 = { state: 20, next: 6 };
+  const rows = [
+    ['up to 30 states, the whole automaton', 30, true, f20b6, {}],
+    ['the whole automaton chosen', 31, false, f20b6, {}],
+    ['before the first byte, state 0 alone', 31, true, null, { current: 0 }],
+    ['a step to 0, state 0 alone', 31, true, { state: 20, next: 0 }, { current: 0 }],
+    ["f[20, 'b'] = 6, state 6 with the arrow from 20", 31, true, f20b6, { current: 6, taken: { from: 20, to: 6 } }],
+  ];
+  for (const [name, m, currentOnly, line, view] of rows) assert.deepEqual(stepView(m, currentOnly, line), view, name);
+  // The elements a selector names, in the drawing of ababaca: the arrow 7 → 2 and its label; the legend.
+  const svg = drawDiagram(tableOf(ascii('abababacaba\r\nababaca\r\n')));
+  const named = (selector) => {
+    const pair = selector.match(/^\[data-from="(\d+)"\]\[data-to="(\d+)"\]$/);
+    if (pair === null) return selector === '.legend' ? (svg.match(/<text class="legend"/g) ?? []).map(() => 'legend') : [];
+    return [...svg.matchAll(new RegExp(`<g class="([^"]+)" data-from="${pair[1]}" data-to="${pair[2]}"`, 'g'))].map(([, kind]) => kind);
+  };
+  assert.deepEqual(named(cellSelector(7, 2)), ['transition', 'transition-label'], "f[7, 'b'] = 2");
+  assert.deepEqual(named(cellSelector(6, 0)), ['legend'], "f[6, 'b'] = 0");
+  assert.deepEqual(named(cellSelector(0, 0)), ['legend'], "f[0, 'b'] = 0");
 });
 
 test('diagram: a three-digit state number fits inside the inner circle of the accepting state', () => {

@@ -49,6 +49,8 @@ const tables = [
   { name: 'Russian letters, spaces, quotes, < and &', table: tableOf(inputOf(ascii('x'), encodeText('ан "а" <&').bytes)) },
   { name: 'ababaca', table: tableOf(ascii('abababacaba\r\nababaca\r\n')) },
   { name: 'empty pattern', table: tableOf(ascii('ab\r\n\r\n')) },
+  // No pattern's automaton has two bytes on one arrow; a table may.
+  { name: 'two bytes on one arrow', table: { m: 1, rows: [0x61, 0x62].map((byte) => ({ byte, cells: [1, 0] })) } },
   { name: 'signs LaTeX and XML give a meaning', table: tableOf(ascii('x\r\n#$%&~_^\\{}<>|"\'`-\r\n')) },
   { name: 'all 252 bytes a pattern may hold', table: tableOf(inputOf(ascii('ab'), everyByte)) },
   { name: 'a 400-byte periodic P', table: tableOf(ascii(`ab\r\n${'aabaabaaab'.repeat(40)}\r\n`)) },
@@ -77,6 +79,62 @@ test('export: the table of the worked example', () => {
       '',
     ].join('\n'),
   );
+});
+
+test('export: a table of more than 16 states is split into tabulars of 16 states, one under another', () => {
+  const table = { m: 17, rows: [{ byte: 0x61, cells: Array.from({ length: 18 }, (_, q) => Math.min(q + 1, 17)) }] };
+  const first = Array.from({ length: 16 }, (_, q) => q);
+  assert.equal(
+    latexTable(table),
+    [
+      '% The transition function f: a row for each byte of P, a column for each state q.',
+      `\\begin{tabular}{c|${'r'.repeat(16)}}`,
+      `$f$ & ${first.join(' & ')} \\\\`,
+      '\\hline',
+      `\\texttt{a} & ${first.map((q) => q + 1).join(' & ')} \\\\`,
+      '\\end{tabular}',
+      '',
+      '\\medskip',
+      '',
+      '\\begin{tabular}{c|rr}',
+      '$f$ & 16 & 17 \\\\',
+      '\\hline',
+      '\\texttt{a} & 17 & 17 \\\\',
+      '\\end{tabular}',
+      '',
+    ].join('\n'),
+  );
+});
+
+test('export: the document: Russian letters in T2A, each tabular and picture on a page of its size', () => {
+  assert.equal(
+    latexDocument('% one', '% two'),
+    [
+      '% A document of its own: pdflatex makes of it a PDF with a page the size',
+      '% of each table or picture, for a slide. In a document of yours, the',
+      '% pieces need the packages below but preview.',
+      '\\documentclass{article}',
+      '\\usepackage[T2A]{fontenc}',
+      '\\usepackage[utf8]{inputenc}',
+      '\\usepackage[russian]{babel}',
+      '\\usepackage{tikz}',
+      '\\usetikzlibrary{arrows.meta}',
+      '\\usepackage[active,tightpage]{preview}',
+      '\\PreviewEnvironment{tabular}',
+      '\\PreviewEnvironment{tikzpicture}',
+      '\\setlength\\PreviewBorder{4pt}',
+      '\\begin{document}',
+      '% one',
+      '% two',
+      '\\end{document}',
+      '',
+    ].join('\n'),
+  );
+  // A picture is a piece of its own: what it is, the picture, a line end.
+  const tikz = tikzAutomaton(abab);
+  assert.match(tikz, /^% The automaton[^\n]*\n\\begin\{tikzpicture\}\[\n/);
+  assert.ok(tikz.endsWith('\n\\end{tikzpicture}\n'), 'ends with the picture and a line end');
+  assert.match(tikz, /\{every other byte \$\\to\$ 0\};/, 'the legend in English unless told');
 });
 
 // What a TikZ picture draws, in its centimetres: the arrows' points, the
@@ -138,7 +196,9 @@ test('export: the TikZ picture is the page\'s drawing, point for point, its labe
       near(-middle[1], box.y + box.height / 2, `the label of ${from} → ${to}`);
       near(size[0] * picture.nodeScale, box.width, `the label of ${from} → ${to}`);
       near(size[1] * picture.nodeScale, box.height, `the label of ${from} → ${to}`);
-      assert.equal(label.endsWith(` → ${to}`), text.endsWith(` $\\to$ ${to}`), `${name}: the label of ${from} → ${to} names its target as the page's does`);
+      // The page's label, its bytes in LaTeX: naming the target where the page's does.
+      const bytes = page.arrows[i].label.endsWith(` → ${to}`) ? ` $\\to$ ${to}` : '';
+      assert.equal(text, `${table.rows.filter((r) => r.cells[from] === to).map((r) => latexByte(r.byte)).join(', ')}${bytes}`, `${name}: the label of ${from} → ${to}`);
     });
     const lastArrow = tikz.lastIndexOf('\\draw[arrow]');
     if (page.arrows.length > 0) assert.ok(tikz.indexOf('minimum width') > Math.max(lastArrow, tikz.lastIndexOf('node[state]')), `${name}: the labels drawn last`);
@@ -168,7 +228,13 @@ test('export: the SVG file is well-formed XML that stands alone', { skip: skipUn
   for (const { name, table } of tables) {
     const svg = svgFile(table);
     assert.match(svg, /^<\?xml version="1.0" encoding="UTF-8"\?>\n<svg xmlns="http:\/\/www.w3.org\/2000\/svg"/, name);
-    assert.match(svg, /<style>[^<]*\.state circle\{fill:#fff/, `${name}: carries its own look`);
+    // Its own look: a rule for each thing drawn, on white paper.
+    const rules = new Map([...svg.match(/<style>([^<]*)<\/style>/)[1].matchAll(/([^{}]+)\{([^{}]+)\}/g)].map(([, selectors, rule]) => [selectors, rule]));
+    for (const drawn of ['.paper', 'text', '.state circle', '.transition path', '.start', 'marker path', '.label-box']) {
+      assert.ok([...rules.keys()].some((selectors) => selectors.split(',').includes(drawn)), `${name}: a rule for ${drawn}`);
+    }
+    assert.match(rules.get('.paper'), /fill:#fff/, `${name}: white paper`);
+    assert.ok(svg.endsWith('</svg>\n'), `${name}: a line end after the drawing`);
     const lint = spawnSync('xmllint', ['--noout', '-'], { input: svg });
     assert.equal(lint.status, 0, `${name}: ${lint.stderr}`);
   }
@@ -178,10 +244,15 @@ test('export: the SVG file is well-formed XML that stands alone', { skip: skipUn
 // names it, so that an error's line says whose piece it is in: the same
 // preamble as each file the page saves, compiled once.
 test('export: the tables and the TikZ pictures, in the documents, compile with pdflatex', { skip: skipUnlessTex() }, () => {
-  // The pictures of all but the longest pattern, which compiles as the one
-  // of 252 bytes does, drawn smaller to fit, but takes TeX some seconds.
-  const pictured = tables.filter(({ table }) => table.m < 400);
-  const pieces = tables.flatMap(({ name, table }) => [`% ${name}`, latexTable(table), ...(table.m < 400 ? [tikzAutomaton(table, { legend: 'любой другой байт → 0' })] : [])]);
+  // The pictures of the patterns up to 16 bytes: the longer ones, drawn
+  // smaller to be at most 5 m wide (which TeX and PDF hold), take TeX some
+  // seconds, and their bytes are in the tables.
+  const pictured = tables.filter(({ table }) => table.m <= 16);
+  const pieces = tables.flatMap(({ name, table }) => [
+    `% ${name}`,
+    latexTable(table),
+    ...(table.m <= 16 ? [tikzAutomaton(table, { legend: 'любой другой байт → 0' })] : []),
+  ]);
   inTemporaryDirectory((dir) => {
     fs.writeFileSync(path.join(dir, 'automaton.tex'), latexDocument(...pieces));
     const run = spawnSync('pdflatex', ['-interaction=nonstopmode', '-halt-on-error', 'automaton.tex'], {

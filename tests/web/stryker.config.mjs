@@ -46,7 +46,9 @@ export const groups = [
   },
 ];
 
-const testCommand = (tests) => `node --test --test-reporter=dot ${tests.join(' ')}`;
+// The layout test draws the patterns over {a, b} up to 7 bytes long, not 10,
+// for each mutant.
+const testCommand = (tests) => `FSM_LAYOUT_LONGEST=7 node --test --test-reporter=dot ${tests.join(' ')}`;
 
 // The configuration of one group's run.
 export function groupConfig(config, { mutate, tests, excludedMutations = [] }) {
