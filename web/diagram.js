@@ -104,8 +104,8 @@ function cubicAt(p, t) {
 // Each arrow's points, rounded as the SVG gives them: a line forward along
 // the row, a loop above its state, an arc back below the row (a cubic curve
 // straight down from its source, level at its lowest, straight up into its
-// target); and its kind.
-function arrowShapes(transitions, rowY) {
+// target).
+function arrowPaths(transitions, rowY) {
   const arrivals = new Map();
   const departures = new Map();
   for (const t of transitions) {
@@ -120,16 +120,15 @@ function arrowShapes(transitions, rowY) {
   return transitions.map((t) => {
     const a = centre(t.from, rowY);
     const b = centre(t.to, rowY);
-    if (t.to === t.from + 1) return { kind: 'forward', points: [{ x: a.x + Radius, y: rowY }, { x: b.x - Radius - 2, y: rowY }] };
+    if (t.to === t.from + 1) return [{ x: a.x + Radius, y: rowY }, { x: b.x - Radius - 2, y: rowY }];
     if (t.to === t.from) {
       const top = rowY - Radius - LoopHeight + 8;
-      const points = [
+      return [
         { x: a.x - 7, y: rowY - Radius + 1 },
         { x: a.x - 30, y: top },
         { x: a.x + 30, y: top },
         { x: a.x + 8, y: rowY - Radius - 2 },
       ];
-      return { kind: 'loop', points };
     }
     // Back: leave from under the source, arrive under the target.
     const into = arrivals.get(t.to);
@@ -137,8 +136,7 @@ function arrowShapes(transitions, rowY) {
     const start = onCircle(a, spread(outOf.length, outOf.indexOf(t), 160, 92));
     const end = onCircle(b, spread(into.length, into.indexOf(t), 20, 88), 2);
     const low = rowY + Radius + arcDepth(t.from - t.to);
-    const points = [start, { x: start.x, y: low }, { x: end.x, y: low }, end].map((p) => ({ x: fine(p.x), y: fine(p.y) }));
-    return { kind: 'back', points };
+    return [start, { x: start.x, y: low }, { x: end.x, y: low }, end].map((p) => ({ x: fine(p.x), y: fine(p.y) }));
   });
 }
 
@@ -158,50 +156,40 @@ const pathOf = (points) =>
 
 const Cell = 32;
 // The room a label keeps from any line: half the width of a lit line, and
-// more than the most a curve strays from its pieces.
+// the one pixel a head's tip stands past its path's end (or more than the
+// most a curve strays from its pieces).
 const Clearance = 2.5;
-// How far a curve may stray from the straight pieces it is cut into, and
-// the longest piece. The curves drawn bend one way only (an arc back or a
-// loop has no point of inflection), so that a piece whose curve passes
-// within Straying of the piece's middle keeps within it all along.
+// How far a curve may stray from the straight pieces it is cut into. The
+// curves drawn bend one way only (an arc back or a loop has no point of
+// inflection), so that a piece whose curve passes within Straying of the
+// piece's middle keeps within it all along.
 const Straying = 0.2;
-const LongestPiece = 256;
 // An arrow head, as the markers draw it (markerWidth in the units of the
-// drawing, refX 9 of a viewBox 10 wide): the lit one is the largest.
+// drawing, refX 9 of a viewBox 10 wide): the lit one, the largest, is as
+// large as the viewBox, its base 9 back from the path's end and 5 to
+// either side.
 const HeadSize = 8;
 const LitHeadSize = 10;
 
-// The points of a curve between t0 and t1 (from t0 on, t1 left out), in
-// pieces that keep within Straying of it.
-function piecesOf(points, t0, a, t1, b, out) {
+// The points of a curve from a at t0 to b at t1, b left out, in pieces
+// that keep within Straying of it.
+function piecesOf(points, t0, a, t1, b) {
   const middle = cubicAt(points, (t0 + t1) / 2);
-  const off = Math.hypot(middle.x - (a.x + b.x) / 2, middle.y - (a.y + b.y) / 2);
-  if (off <= Straying && Math.hypot(b.x - a.x, b.y - a.y) <= LongestPiece) {
-    out.push(a);
-    return;
-  }
-  piecesOf(points, t0, a, (t0 + t1) / 2, middle, out);
-  piecesOf(points, (t0 + t1) / 2, middle, t1, b, out);
+  if (Math.hypot(middle.x - (a.x + b.x) / 2, middle.y - (a.y + b.y) / 2) <= Straying) return [a];
+  return [...piecesOf(points, t0, a, (t0 + t1) / 2, middle), ...piecesOf(points, (t0 + t1) / 2, middle, t1, b)];
 }
 
-// The lines an arrow draws: its path's pieces and its head, as segments.
+// The lines an arrow draws, as segments: its path's pieces, and its head
+// (as lit, from the path's end to the corners of its base).
 function linesOf(points) {
-  let along = points;
-  if (points.length === 4) {
-    along = [];
-    piecesOf(points, 0, points[0], 1, points[3], along);
-    along.push(points[3]);
-  }
-  const segments = along.slice(1).map((p, i) => [along[i], p]);
+  const along = points.length === 4 ? [...piecesOf(points, 0, points[0], 1, points[3]), points[3]] : points;
   const [before, end] = points.slice(-2);
   const length = Math.hypot(end.x - before.x, end.y - before.y);
   const u = { x: (end.x - before.x) / length, y: (end.y - before.y) / length };
-  const s = LitHeadSize / 10;
-  const tip = { x: end.x + s * u.x, y: end.y + s * u.y };
-  const base = { x: end.x - 9 * s * u.x, y: end.y - 9 * s * u.y };
-  const left = { x: base.x - 5 * s * u.y, y: base.y + 5 * s * u.x };
-  const right = { x: base.x + 5 * s * u.y, y: base.y - 5 * s * u.x };
-  return { path: segments, head: [[tip, left], [left, right], [right, tip]] };
+  const base = { x: end.x - 9 * u.x, y: end.y - 9 * u.y };
+  // The corners of the base, k = 1 and -1, one to either side.
+  const corner = (k) => ({ x: base.x - k * 5 * u.y, y: base.y + k * 5 * u.x });
+  return { path: along.slice(1).map((p, i) => [along[i], p]), head: [[end, corner(1)], [corner(1), corner(-1)], [corner(-1), end]] };
 }
 
 // The keys of the grid's cells that a box { x, y, width, height } reaches into.
@@ -261,9 +249,10 @@ function labelBox(text, place) {
 }
 
 // What the labels are placed among: the lines of the arrows (each piece of
-// a path with the arrow it belongs to, a head with none: a label may lie on
-// its own arrow's path, never on a head) and the states and labels placed.
-function sceneOf(shapes, start, circles) {
+// a path with the arrow it belongs to, a head and the start arrow with
+// none: a label may lie on its own arrow's path, never on a head) and the
+// states and labels placed.
+function sceneOf(paths, start, circles) {
   const lines = new Map();
   const solids = new Map();
   let lowest = 0;
@@ -273,10 +262,10 @@ function sceneOf(shapes, start, circles) {
       file(lines, boundsOf(segment), { segment, owner });
       lowest = Math.max(lowest, segment[1].y);
     }
-    for (const segment of head) file(lines, boundsOf(segment), { segment, owner: -1 });
+    for (const segment of head) file(lines, boundsOf(segment), { segment });
   };
-  shapes.forEach((shape, i) => fileLines(shape.points, i));
-  fileLines(start, -1);
+  paths.forEach((points, i) => fileLines(points, i));
+  fileLines(start);
   for (const c of circles) file(solids, grown({ x: c.x, y: c.y, width: 0, height: 0 }, c.r), c);
   return { lines, solids, lowest };
 }
@@ -293,11 +282,11 @@ function isFree(scene, box, owner) {
 }
 
 // The places along an arc back where its label is tried, from the middle out.
-const AlongArc = Array.from({ length: 19 }, (_, k) => 0.5 + (k % 2 === 0 ? 1 : -1) * 0.04 * Math.ceil(k / 2));
+const AlongArc = [0.5, 0.46, 0.54, 0.42, 0.58, 0.38, 0.62, 0.34, 0.66, 0.3, 0.7, 0.26, 0.74, 0.22, 0.78, 0.18, 0.82, 0.14, 0.86];
 
-// The places along an arc back near its source, where a label that names
-// its target is tried.
-const NearSource = Array.from({ length: 24 }, (_, k) => 0.04 + 0.02 * k);
+// The places along an arc back from near its source, where a label that
+// names its target is tried.
+const NearSource = [0.04, 0.06, 0.08, 0.1, 0.12, 0.14, 0.16, 0.18, 0.2, 0.22, 0.24, 0.26, 0.28, 0.3, 0.32, 0.34, 0.36, 0.38, 0.4, 0.42, 0.44, 0.46, 0.48, 0.5];
 
 // The places a label is tried at first, best first, as centres with the
 // label's text: on its arrow (over a line forward, over a loop, on an arc
@@ -305,17 +294,17 @@ const NearSource = Array.from({ length: 24 }, (_, k) => 0.04 + 0.02 * k);
 // taken; on a longer arc back, near its source, naming its target. On an
 // arc, the label's box is centred on a point of the arc, or holds the point
 // near its left or right end.
-function placesOf(shape, t, rowY, shown) {
+function placesOf(points, t, rowY, shown) {
   const a = centre(t.from, rowY);
   const stacked = (n, y) => Array.from({ length: n }, (_, k) => y - k * (FontSize + 4));
-  if (shape.kind === 'forward') return stacked(4, rowY - LabelGap - FontSize / 2).map((y) => ({ text: shown, x: a.x + Spacing / 2, y }));
+  if (t.to === t.from + 1) return stacked(4, rowY - LabelGap - FontSize / 2).map((y) => ({ text: shown, x: a.x + Spacing / 2, y }));
   // A label over a loop clears the tops of the loops beside it.
-  if (shape.kind === 'loop') return stacked(3, shape.points[1].y - 3).map((y) => ({ text: shown, x: a.x, y }));
+  if (t.to === t.from) return stacked(3, points[1].y - 3).map((y) => ({ text: shown, x: a.x, y }));
   const short = t.from - t.to <= LongestNamedArc;
   const text = short ? shown : `${shown} → ${t.to}`;
   const reach = labelBox(text, a).width / 2 - 4;
   const places = (short ? AlongArc : NearSource).flatMap((s) => {
-    const p = cubicAt(shape.points, s);
+    const p = cubicAt(points, s);
     return [0, -reach, reach].map((dx) => ({ text, x: p.x + dx, y: p.y }));
   });
   // Near its source is under it, nearer to it than to any other state.
@@ -323,37 +312,28 @@ function placesOf(shape, t, rowY, shown) {
 }
 
 // The label's place under its source when none of its own is free: the
-// label names the target too, and goes down under its source, at the left
-// of its bottom or in the middle, as close under it as it is free.
+// label names the target too, and goes down under the middle of its
+// source, as close under the row as it is free (inside the drawing).
 function placeUnder(scene, text, t, rowY, owner) {
   const a = centre(t.from, rowY);
   const { width, height } = labelBox(text, a);
-  for (let y = rowY + Radius + 4; ; y += 2) {
-    for (const left of [a.x - 9 - width, a.x - width / 2]) {
-      const box = { x: Math.max(2, left), y, width, height };
-      if (isFree(scene, box, owner)) return box;
-    }
+  const x = Math.max(2, a.x - width / 2);
+  for (let y = rowY; ; y += 2) {
+    const box = { x, y, width, height };
+    if (isFree(scene, box, owner)) return box;
   }
 }
 
-// The labels' texts and boxes, in the order of the transitions: those over
-// the row placed first, then those of the arcs back, the shortest first
-// (the sort keeps the order of equals).
-function placeLabels(scene, shapes, transitions, rowY) {
-  const order = transitions.map((t, i) => i);
-  const rank = (i) => (shapes[i].kind === 'back' ? transitions[i].from - transitions[i].to : 0);
-  order.sort((i, j) => rank(i) - rank(j));
-  const labels = [];
-  for (const i of order) {
-    const t = transitions[i];
+// The labels' texts and boxes, placed in the order of the transitions.
+function placeLabels(scene, paths, transitions, rowY) {
+  return transitions.map((t, i) => {
     const shown = t.bytes.map(byteLabel).join(', ');
-    const place = placesOf(shapes[i], t, rowY, shown).find((p) => isFree(scene, labelBox(p.text, p), i));
+    const place = placesOf(paths[i], t, rowY, shown).find((p) => isFree(scene, labelBox(p.text, p), i));
     const text = place === undefined ? `${shown} → ${t.to}` : place.text;
     const box = place === undefined ? placeUnder(scene, text, t, rowY, i) : labelBox(text, place);
     file(scene.solids, box, box);
-    labels[i] = { text, box, named: text !== shown };
-  }
-  return labels;
+    return { text, box };
+  });
 }
 
 // An arrow head; the page's style colours each of the two. Its size is in
@@ -394,9 +374,9 @@ export function stepView(m, currentOnly, line) {
 
 // The automaton laid out for a table { m, rows: [{ byte, cells }] }: the
 // drawing's size; the states (centre, radius, the accepting one's inner
-// radius); the start arrow's two points; each arrow drawn, with its kind,
-// points (a line's two, a cubic curve's four) and label { text, box, named:
-// whether it names the target }; and the legend's baseline. With
+// radius); the start arrow's two points; each arrow drawn, with its points
+// (a line's two, a cubic curve's four) and label { text, box }; and the
+// legend's baseline. With
 // options.current, the view of that state (options.taken, the arrow just
 // taken into it).
 export function layoutDiagram(table, options = {}) {
@@ -405,20 +385,20 @@ export function layoutDiagram(table, options = {}) {
   const rowY = Margin + LoopHeight + Radius;
   // The accepting state's inner circle, of radius inner.
   const states = Array.from({ length: m + 1 }, (_, q) => ({ q, ...centre(q, rowY), r: Radius, ...(q === m ? { inner: Radius - 4 } : {}) }));
-  const shapes = arrowShapes(transitions, rowY);
+  const paths = arrowPaths(transitions, rowY);
   const start = [
     { x: states[0].x - Radius - 26, y: rowY },
     { x: states[0].x - Radius - 2, y: rowY },
   ];
-  const scene = sceneOf(shapes, start, states);
-  const labels = placeLabels(scene, shapes, transitions, rowY);
+  const scene = sceneOf(paths, start, states);
+  const labels = placeLabels(scene, paths, transitions, rowY);
   const deepest = Math.max(rowY + Radius, scene.lowest, ...labels.map((label) => label.box.y + label.box.height));
   const legendY = Math.ceil(deepest + 2 * FontSize);
   const width = Math.max(
     2 * Margin + 2 * Radius + m * Spacing,
     ...labels.map((label) => Math.ceil(label.box.x + label.box.width + LabelGap)),
   );
-  const arrows = transitions.map((t, i) => ({ ...t, ...shapes[i], label: labels[i] }));
+  const arrows = transitions.map((t, i) => ({ ...t, points: paths[i], label: labels[i] }));
   return { m, width, height: Math.ceil(legendY + FontSize), states, start, arrows, legend: { x: Margin, y: legendY } };
 }
 

@@ -104,7 +104,9 @@ export function tikzAutomaton(table, { legend = 'every other byte → 0' } = {})
   }
   for (const { to, bytes, label } of arrows) {
     const { box } = label;
-    const text = `${bytes.map(latexByte).join(', ')}${label.named ? ` $\\to$ ${to}` : ''}`;
+    // A label that names the target says more than the bytes.
+    const named = label.text !== bytes.map(byteLabel).join(', ');
+    const text = `${bytes.map(latexByte).join(', ')}${named ? ` $\\to$ ${to}` : ''}`;
     const middle = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
     lines.push(`  \\node[bytes, minimum width=${nodeSize(box.width)}, minimum height=${nodeSize(box.height)}] at ${at(middle)} {${text}};`);
   }

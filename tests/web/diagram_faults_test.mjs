@@ -171,7 +171,8 @@ test('diagram: labels of long arcs name their targets under their source, on the
       assert.equal(pathMeets({ line: polyline(points) }, box), onArcs, `${what} on its arc: ${onArcs}`);
     }
     if (onArcs) continue;
-    // Under the source, each label as close under the one above as it is free.
+    // Under the middle of the source, each label as close under the one above as it is free.
+    for (const { box, label } of labels) assert.ok(Math.abs(box.x + box.width / 2 - c.x) < 0.5, `${name}: "${label}" under the middle of state ${source}`);
     const boxes = labels.map(({ box }) => box).sort((a, b) => a.y - b.y);
     for (let i = 1; i < boxes.length; i += 1) {
       const gap = boxes[i].y - bottom(boxes[i - 1]);

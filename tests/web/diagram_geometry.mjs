@@ -160,8 +160,9 @@ function arrowLines({ points, line }) {
 // Whether an arrow's path passes through the inside of box.
 export const pathMeets = (arrow, box) => arrow.line.some((p, i) => i > 0 && segmentMeetsBox(arrow.line[i - 1], p, box));
 
-// For each arrow of a drawing read whose label is covered, what covers it: another arrow's
-// path or head (as wide as a lit one), the start arrow, or another label.
+// For each arrow of a drawing read whose label is covered, what covers it:
+// another arrow's path, any arrow's head, its own too (as wide as a lit
+// one), the start arrow, or another label.
 export function coveredLabels(drawing) {
   const { arrows, start } = drawing;
   const lines = arrows.map((arrow) => linesWithBounds(arrowLines(arrow)));
@@ -171,7 +172,9 @@ export function coveredLabels(drawing) {
     const box = grown(arrow.box, LitHalfWidth);
     const by = [];
     arrows.forEach((other, j) => {
-      if (j !== i && lines[j].some((line) => lineMeets(line, box))) by.push(`the arrow ${other.from} → ${other.to}`);
+      const [path, head] = lines[j];
+      if (j !== i && lineMeets(path, box)) by.push(`the arrow ${other.from} → ${other.to}`);
+      if (lineMeets(head, box)) by.push(`the head of ${other.from} → ${other.to}`);
       if (j !== i && boxesOverlap(arrow.box, other.box)) by.push(`the label of ${other.from} → ${other.to}`);
     });
     if (startLines.some((line) => lineMeets(line, box))) by.push('the start arrow');

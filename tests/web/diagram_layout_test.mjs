@@ -58,12 +58,18 @@ function layoutFault(svg) {
   }
   // A label lies on its arrow: an arc back runs through its box, a line
   // forward or a loop runs under it, close; or else it names the target.
+  // One that names the target stands under the row, nearer to its source
+  // than to any other state.
+  const spacing = circles.length > 1 ? circles[1].x - circles[0].x : Infinity;
   for (const arrow of arrows) {
-    const { box } = arrow;
+    const { box, from, to } = arrow;
     const lowest = Math.max(...arrow.line.map((p) => p.y));
-    const over = arrow.to <= arrow.from + 1 && arrow.to >= arrow.from && box.y + box.height <= lowest && lowest - box.y <= 5 * box.height;
-    const on = over || (arrow.to < arrow.from && pathMeets(arrow, box));
-    if (!on && !arrow.label.endsWith(` → ${arrow.to}`)) return `the label of ${arrow.from} → ${arrow.to} is away from it`;
+    const over = to <= from + 1 && to >= from && box.y + box.height <= lowest && lowest - box.y <= 5 * box.height;
+    const on = over || (to < from && pathMeets(arrow, box));
+    const named = arrow.label.endsWith(` → ${to}`);
+    if (!on && !named) return `the label of ${from} → ${to} is away from it`;
+    const under = box.y >= circles[from].y && Math.abs(box.x + box.width / 2 - circles[from].x) < spacing / 2;
+    if (named && !under) return `the label of ${from} → ${to} names its target away from its source`;
   }
   // Arcs back nest: into a state, an arc from a nearer source ends further
   // right; out of one, an arc to a nearer target starts further left.
@@ -117,6 +123,22 @@ test(`diagram: no label covered or meeting a state, arrows into a state end apar
   for (const pattern of patternsOver(LongestPattern)) {
     const svg = drawDiagram(tableByDefinition(pattern));
     assert.equal(layoutFault(svg), null, `P = "${pattern}"`);
+  }
+});
+
+// Tables that no pattern makes, of random cells (each f[q, c] at most q + 1,
+// as in every automaton), with labels of up to four bytes (TAB, SP and \x01
+// among them, wider than a letter): their labels stand close to arrows and
+// heads of every kind.
+test('diagram: the same holds for 400 tables of random cells', () => {
+  let seed = 11;
+  const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+  for (let i = 0; i < 400; i += 1) {
+    const m = 2 + Math.floor(random() * 6);
+    const bytes = [0x61, 0x62, 0x09, 0x20, 0x01, 0x63].slice(0, 1 + Math.floor(random() * 4));
+    const cell = (q) => (random() < 0.5 ? 0 : Math.min(m, Math.floor(random() * (q + 2))));
+    const rows = bytes.map((byte) => ({ byte, cells: Array.from({ length: m + 1 }, (_, q) => cell(q)) }));
+    assert.equal(layoutFault(drawDiagram({ m, rows })), null, JSON.stringify({ m, rows }));
   }
 });
 
@@ -238,7 +260,7 @@ test('diagram: a three-digit state number fits inside the inner circle of the ac
   assert.ok(3 * 0.6 * Number(size) < 2 * Number(attributes) - 4, `size ${size} in a circle of radius ${attributes}`);
 });
 
-test('diagram: a label with no room at its first place takes the next one up, still on its arrow', () => {
+test('diagram: a label with no room at its first place takes the next one up, still on its arrow, or else goes under its source', () => {
   const bytes = [...'abcdefgh'].map((c) => c.charCodeAt(0));
   const rows = [
     {
@@ -246,6 +268,13 @@ test('diagram: a label with no room at its first place takes the next one up, st
       name: 'a forward label wider than the gap rises above the states',
       table: { m: 1, rows: bytes.map((byte) => ({ byte, cells: [1, 0] })) },
       arrow: [0, 1],
+    },
+    {
+      // Twelve bytes, too wide for the room left of the row: under state 0, inside the drawing.
+      name: 'a label wider than the room left of the row goes under its source',
+      table: { m: 1, rows: [...'abcdefghijkl'].map((c) => ({ byte: c.charCodeAt(0), cells: [1, 0] })) },
+      arrow: [0, 1],
+      named: true,
     },
     {
       // Two neighbours' loops, their labels too wide to stand side by side.
@@ -261,6 +290,10 @@ test('diagram: a label with no room at its first place takes the next one up, st
     const { arrows, circles } = readDrawing(svg);
     const at = ([from, to]) => arrows.find((a) => a.from === from && a.to === to);
     const { box, label } = at(row.arrow);
+    if (row.named) {
+      assert.match(label, / → 1$/, `${row.name}: names its target`);
+      continue;
+    }
     assert.doesNotMatch(label, / → /, `${row.name}: on its arrow`);
     assert.ok(box.y + box.height <= circles[0].y - circles[0].r, `${row.name}: above the states`);
     if (row.over) assert.ok(box.y + box.height <= at(row.over).box.y, `${row.name}: over the other`);

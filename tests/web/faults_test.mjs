@@ -312,6 +312,12 @@ function transitionsDrawn(svg, points, text) {
   ];
   assert.deepEqual(labels.map((l) => l.slice(1, 5)), arrows.map((a) => a.slice(1, 5)), 'a label for each arrow, in the same order');
   assert.ok(svg.indexOf('class="transition-label"') === -1 || svg.indexOf('class="transition-label"') > svg.lastIndexOf('class="state'), 'the labels over the states');
+  // A line is "M x,y L x,y"; a curve "M x,y C x,y x,y x,y".
+  const pair = '-?[\\d.]+,-?[\\d.]+';
+  for (const [, from, to, , , d] of arrows) {
+    assert.match(d, new RegExp(`^M${pair} (L${pair}|C${pair} ${pair} ${pair})$`), `${from} → ${to}: the path "${d}"`);
+    assert.equal(d.includes('L'), Number(to) === Number(from) + 1, `${from} → ${to}: a line forward, else a curve`);
+  }
   return arrows.map(([, from, to, , title, d, marker], i) => {
     const [x, y, width, height, label] = labels[i].slice(5).map((v, k) => (k < 4 ? Number(v) : v));
     return {
