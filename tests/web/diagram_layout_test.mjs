@@ -59,7 +59,7 @@ function layoutFault(svg) {
   // A label lies on its arrow: an arc back runs through its box, a line
   // forward or a loop runs under it, close; or else it names the target.
   // One that names the target stands under the row, nearer to its source
-  // than to any other state.
+  // than to any other state, or (wider than that) reaching under it.
   const spacing = circles.length > 1 ? circles[1].x - circles[0].x : Infinity;
   for (const arrow of arrows) {
     const { box, from, to } = arrow;
@@ -68,7 +68,9 @@ function layoutFault(svg) {
     const on = over || (to < from && pathMeets(arrow, box));
     const named = arrow.label.endsWith(` → ${to}`);
     if (!on && !named) return `the label of ${from} → ${to} is away from it`;
-    const under = box.y >= circles[from].y && Math.abs(box.x + box.width / 2 - circles[from].x) < spacing / 2;
+    const source = circles[from];
+    const nearer = Math.abs(box.x + box.width / 2 - source.x) < spacing / 2 || (box.x < source.x && source.x < box.x + box.width);
+    const under = box.y >= source.y && nearer;
     if (named && !under) return `the label of ${from} → ${to} names its target away from its source`;
   }
   // Arcs back nest: into a state, an arc from a nearer source ends further
