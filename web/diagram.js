@@ -179,8 +179,11 @@ function piecesOf(points, t0, a, t1, b) {
   return [...piecesOf(points, t0, a, (t0 + t1) / 2, middle), ...piecesOf(points, (t0 + t1) / 2, middle, t1, b)];
 }
 
+// The segments between the points of a polyline.
+const segmentsOf = (points) => points.slice(1).map((p, i) => [points[i], p]);
+
 // The lines an arrow draws, as segments: its path's pieces, and its head
-// (as lit, from the path's end to the corners of its base).
+// (as lit, from the path's end round the corners of its base).
 function linesOf(points) {
   const along = points.length === 4 ? [...piecesOf(points, 0, points[0], 1, points[3]), points[3]] : points;
   const [before, end] = points.slice(-2);
@@ -189,7 +192,7 @@ function linesOf(points) {
   const base = { x: end.x - 9 * u.x, y: end.y - 9 * u.y };
   // The corners of the base, k = 1 and -1, one to either side.
   const corner = (k) => ({ x: base.x - k * 5 * u.y, y: base.y + k * 5 * u.x });
-  return { path: along.slice(1).map((p, i) => [along[i], p]), head: [[end, corner(1)], [corner(1), corner(-1)], [corner(-1), end]] };
+  return { path: segmentsOf(along), head: segmentsOf([end, corner(1), corner(-1), end]) };
 }
 
 // The keys of the grid's cells that a box { x, y, width, height } reaches into.
