@@ -1,8 +1,10 @@
 // The automaton and its table for slides and papers, from the report's grid:
 // the diagram as a standalone SVG file, the table as a LaTeX tabular and the
-// automaton as a TikZ picture. Each is text that compiles or opens as it is.
+// automaton as a TikZ picture, drawn as the page draws it. Each is text that
+// opens or compiles as it is: the LaTeX ones in a document of their own,
+// whose PDF holds each tabular and the picture on a page its size.
 
-import { byteLabel, drawDiagram, transitionsOf } from './diagram.js';
+import { byteLabel, drawDiagram, layoutDiagram } from './diagram.js';
 
 // The page's look of the diagram, for an SVG file that has no page around it.
 const SvgStyle =
@@ -22,17 +24,19 @@ export function svgFile(table, options = {}) {
 }
 
 // The printable ASCII signs LaTeX gives a meaning of its own, or that its
-// default fonts draw as other signs; each is written by its code.
+// fonts draw as other signs; each is written by its code. (No byte above
+// ASCII is shown as one of them.)
 const LatexSpecials = new Set('#$%&~_^\\{}<>|"\'`-');
 
 // A byte as LaTeX text in typewriter type: a letter or a digit as itself, a
-// sign by its code, and a byte with no sign of its own by its name (SP, TAB,
-// \x01). A letter above ASCII is written as the character (in UTF-8): a
-// document with Cyrillic letters needs their fonts (fontenc T2A).
+// sign by its code (in decimal: the double quote is a command of Russian
+// babel), and a byte with no sign of its own by its name (SP, TAB, \x01). A
+// character above ASCII is written as itself (in UTF-8), which the
+// document's fonts (fontenc T2A) hold.
 export function latexByte(byte) {
   const label = byteLabel(byte);
   if (label.length > 1) return `\\texttt{${label.replace('\\', '\\textbackslash{}')}}`;
-  if (byte < 0x80 && LatexSpecials.has(label)) return `\\texttt{\\char"${byte.toString(16).toUpperCase()}}`;
+  if (LatexSpecials.has(label)) return `\\texttt{\\char${byte}}`;
   return `\\texttt{${label}}`;
 }
 
@@ -60,62 +64,78 @@ export function latexTable(table) {
   return lines.join('\n');
 }
 
-// The distance between neighbouring states, in cm: a row of up to 225
-// states 2 cm apart, a longer one closer, within the 5.75 m that TeX can
-// measure.
-const rowStep = (m) => (m <= 225 ? 2 : Math.floor(4500 / m) / 100);
+// The picture's scale: a centimetre is this many of the page's pixels (two
+// centimetres between neighbouring states), or more where the picture would
+// pass 5 m, which TeX and PDF can hold.
+const PixelsPerCm = 42;
+const WidestPicture = 500;
+// An arrow head's length and width, in the page's pixels, as it draws one.
+const HeadLength = 8;
 
-// How far below the row the control points of an arc back over d states
-// lie, in cm: deeper for a longer arc, but slower, as in the page's diagram.
-const depthOf = (d, step) => Math.round(step * (30 + 25 * Math.sqrt(d))) / 100;
-
-// The automaton as a TikZ picture: the states in a row, the accepting state
-// m, an edge for each pair of states that a cell other than 0 joins, the
-// arcs back bent below the row. The arcs back are drawn through control
-// points of their own: TikZ's bend measures the distance between the ends,
-// which passes what TeX can hold for an arc over a long row.
-export function tikzAutomaton(table) {
-  const { m } = table;
-  const step = rowStep(m);
+// The automaton as a TikZ picture, laid out as the page draws it: the states
+// in a row, m accepting, an arrow for each pair of states a cell other than
+// 0 joins, the arcs back below the row, and over all, each label on a white
+// box of its own, where no other arrow or label meets it; then the legend
+// (options.legend, in the page's language) for the cells 0. A picture too
+// wide is drawn smaller, its nodes (states, labels, legend) with it.
+export function tikzAutomaton(table, { legend = 'every other byte → 0' } = {}) {
+  const { width, states, start, arrows, legend: legendAt } = layoutDiagram(table);
+  const perCm = Math.max(PixelsPerCm, width / WidestPicture);
+  const cm = (v, per = perCm) => String(Math.round((v / per) * 1000) / 1000);
+  const at = ({ x, y }) => `(${cm(x)},${cm(-y)})`;
+  // A node's size is given as at the full scale, and the node drawn smaller.
+  const nodeSize = (v) => `${cm(v, PixelsPerCm)}cm`;
   const lines = [
-    '% The automaton: states 0..m in a row, m accepting; a byte with no arrow leads to 0.',
-    '% Needs \\usepackage{tikz} and \\usetikzlibrary{automata,positioning}.',
-    `\\begin{tikzpicture}[->, >=stealth, shorten >=1pt, auto, node distance=${step}cm, on grid, semithick]`,
+    '% The automaton, as the page draws it: states 0..m in a row, m accepting.',
+    '\\begin{tikzpicture}[',
+    `  arrow/.style={draw=black!65, semithick, -{Stealth[length=${cm(HeadLength)}cm, width=${cm(HeadLength)}cm]}},`,
+    `  state/.style={draw, fill=white, circle, inner sep=0pt, minimum size=${nodeSize(2 * states[0].r)}},`,
+    '  bytes/.style={fill=white, inner sep=0pt},',
+    `  every node/.style={font=\\ttfamily, scale=${cm(PixelsPerCm)}}]`,
+    `  \\draw[arrow] ${at(start[0])} -- ${at(start[1])};`,
   ];
-  for (let q = 0; q <= m; q += 1) {
-    const options = ['state', ...(q === 0 ? ['initial', 'initial text={}'] : []), ...(q === m ? ['accepting'] : [])];
-    if (q > 0) options.push(`right=of q${q - 1}`);
-    lines.push(`  \\node[${options.join(', ')}] (q${q}) {$${q}$};`);
+  for (const { points } of arrows) {
+    const [p0, ...rest] = points.map(at);
+    lines.push(`  \\draw[arrow] ${p0} ${rest.length === 1 ? `-- ${rest[0]}` : `.. controls ${rest[0]} and ${rest[1]} .. ${rest[2]}`};`);
   }
-  const edges = [];
-  const arcs = [];
-  for (const { from, to, bytes } of transitionsOf(table)) {
-    const label = `{${bytes.map(latexByte).join(', ')}}`;
-    if (to === from) edges.push(`    (q${from}) edge [loop above] node ${label} ()`);
-    else if (to === from + 1) edges.push(`    (q${from}) edge node ${label} (q${to})`);
-    else {
-      const depth = depthOf(from - to, step);
-      arcs.push(
-        `  \\draw (q${from}) .. controls +(-110:${depth}cm) and +(-70:${depth}cm) .. (q${to}) ` +
-          `node [pos=0.5, below] ${label};`,
-      );
-    }
+  for (const { q, x, y, inner } of states) {
+    lines.push(`  \\node[state] at ${at({ x, y })} {${q}};`);
+    if (inner !== undefined) lines.push(`  \\draw ${at({ x, y })} circle[radius=${cm(inner)}cm];`);
   }
-  if (edges.length > 0) lines.push('  \\path', ...edges, '  ;');
-  lines.push(...arcs, '\\end{tikzpicture}', '');
+  for (const { to, bytes, label } of arrows) {
+    const { box } = label;
+    // A label that names the target says more than the bytes.
+    const named = label.text !== bytes.map(byteLabel).join(', ');
+    const text = `${bytes.map(latexByte).join(', ')}${named ? ` $\\to$ ${to}` : ''}`;
+    const middle = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    lines.push(`  \\node[bytes, minimum width=${nodeSize(box.width)}, minimum height=${nodeSize(box.height)}] at ${at(middle)} {${text}};`);
+  }
+  lines.push(`  \\node[anchor=base west] at ${at(legendAt)} {${legend.replace('→', '$\\to$')}};`, '\\end{tikzpicture}', '');
   return lines.join('\n');
 }
 
-// A LaTeX document that holds the given pieces, for a file that compiles on
-// its own.
+// A LaTeX document that holds the given pieces, for a file that compiles
+// with pdflatex on its own: Russian letters in T2A, and each tabular and
+// TikZ picture on a PDF page of its size (the preview package, as the
+// standalone class does), ready for a slide. For a document of one's own,
+// the preamble's other packages are what a piece needs.
 export function latexDocument(...pieces) {
   return [
+    '% A document of its own: pdflatex makes of it a PDF with a page the size',
+    '% of each table or picture, for a slide. In a document of yours, the',
+    '% pieces need the packages below but preview.',
     '\\documentclass{article}',
+    '\\usepackage[T2A]{fontenc}',
     '\\usepackage[utf8]{inputenc}',
+    '\\usepackage[russian]{babel}',
     '\\usepackage{tikz}',
-    '\\usetikzlibrary{automata,positioning}',
+    '\\usetikzlibrary{arrows.meta}',
+    '\\usepackage[active,tightpage]{preview}',
+    '\\PreviewEnvironment{tabular}',
+    '\\PreviewEnvironment{tikzpicture}',
+    '\\setlength\\PreviewBorder{4pt}',
     '\\begin{document}',
-    ...pieces.map((piece) => `${piece}\n\\bigskip\n`),
+    ...pieces,
     '\\end{document}',
     '',
   ].join('\n');

@@ -6,7 +6,7 @@
 
 import { LongestPattern, decodeText } from './encoding.js';
 import { continueLineIndex, gridRowByte, isMatch, lineBytes, readReport, readTraceLine, startLineIndex, stepOfLine } from './report.js';
-import { LargeAutomaton, byteLabel, drawDiagram } from './diagram.js';
+import { LargeAutomaton, byteLabel, cellSelector, drawDiagram, stepView } from './diagram.js';
 import { runInWorker } from './run.js';
 import { practiceModeOf } from './practice.js';
 import { chooseLanguage, say } from './messages.js';
@@ -427,26 +427,27 @@ async function show(result, index, m, stillCurrent) {
   $('automaton').hidden = report.table === null;
   $('current-only-label').hidden = report.table === null || report.m <= LargeAutomaton;
   drawnCurrent = null;
-  drawAutomaton(report, 0);
+  drawAutomaton(report, null);
   showReportFacts();
   $('stepping').hidden = report.traceStart === null;
   showStep();
 }
 
 // The diagram: the whole automaton, or, for a long pattern while the view
-// of the current state is chosen, the row and that state's arrows.
+// of the current state is chosen, the row, that state's arrows and the
+// arrow the step took.
 let drawnCurrent = null;
 
-function drawAutomaton(report, state) {
+function drawAutomaton(report, line) {
   if (report.table === null) {
     $('diagram').replaceChildren();
     return;
   }
-  const alone = report.m > LargeAutomaton && $('current-only').checked ? state : undefined;
-  if (drawnCurrent !== null && drawnCurrent.state === alone) return;
-  drawnCurrent = { state: alone };
+  const view = stepView(report.m, $('current-only').checked, line);
+  if (drawnCurrent !== null && drawnCurrent.view === JSON.stringify(view)) return;
+  drawnCurrent = { view: JSON.stringify(view) };
   const { scrollLeft } = $('diagram');
-  $('diagram').innerHTML = drawDiagram(report.table, alone === undefined ? {} : { current: alone });
+  $('diagram').innerHTML = drawDiagram(report.table, view);
   $('diagram').querySelector('svg')?.setAttribute('role', 'img');
   const legend = $('diagram').querySelector('.legend');
   if (legend !== null) legend.textContent = t('legend');
@@ -610,7 +611,7 @@ function setEnabled(id, enabled) {
 function showStep() {
   const { report, stepper } = shown;
   const line = stepper.step === 0 ? null : readTraceLine(report, stepper.step);
-  drawAutomaton(report, line === null ? 0 : line.next);
+  drawAutomaton(report, line);
   lightDiagram(report, line);
   showText(report, line);
   describeStep(report, line);
@@ -645,8 +646,7 @@ function lightDiagram(report, line) {
     scrollDiagramTo(circle);
   }
   if (line === null) return;
-  const arrow = diagram.querySelector(`.transition[data-from="${line.state}"][data-to="${line.next}"]`);
-  (arrow ?? diagram.querySelector('.legend'))?.classList.add('taken');
+  for (const taken of diagram.querySelectorAll(cellSelector(line.state, line.next))) taken.classList.add('taken');
 }
 
 function scrollDiagramTo(circle) {

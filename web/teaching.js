@@ -9,10 +9,10 @@
 //   showLink(link).
 
 import { decodeText } from './encoding.js';
-import { byteLabel } from './diagram.js';
+import { byteLabel, cellSelector } from './diagram.js';
 import { cellPlace, readTraceLine } from './report.js';
 import { deriveCell, quotedByte, whySentence } from './derivation.js';
-import { latexTable, svgFile, tikzAutomaton } from './export.js';
+import { latexDocument, latexTable, svgFile, tikzAutomaton } from './export.js';
 import { checkSentences, compareReports } from './check.js';
 import { answerQuestion, cellKey, practiceLink, progressOf, questionOf, startPractice } from './practice.js';
 
@@ -61,11 +61,7 @@ function lightExplained(d) {
   if (d === null) return;
   const cell = document.querySelector(`#report .cell[data-q="${d.q}"][data-byte="${d.byte}"]`);
   cell?.classList.add('explained');
-  const arrow =
-    d.k === 0
-      ? $('diagram').querySelector('.legend')
-      : $('diagram').querySelector(`.transition[data-from="${d.q}"][data-to="${d.k}"]`);
-  arrow?.classList.add('explained');
+  for (const arrow of $('diagram').querySelectorAll(cellSelector(d.q, d.k))) arrow.classList.add('explained');
 }
 
 // Shows the derivation of what explained names, or the prompt.
@@ -153,7 +149,7 @@ function chooseFromEvent(event) {
     explainCell(Number(cell.dataset.q), Number(cell.dataset.byte));
     return true;
   }
-  const arrow = event.target.closest?.('#diagram .transition');
+  const arrow = event.target.closest?.('#diagram .transition, #diagram .transition-label');
   if (arrow) {
     explainCell(Number(arrow.dataset.from), Number(arrow.dataset.bytes.split(' ')[0]));
     return true;
@@ -223,8 +219,8 @@ function exportAs(kind) {
   const { table } = shown.report;
   if (kind === 'svg') download('automaton.svg', textBlob(svgFile(table), 'image/svg+xml'));
   if (kind === 'png') exportPng(table);
-  if (kind === 'latex') download('table.tex', textBlob(latexTable(table), 'application/x-tex'));
-  if (kind === 'tikz') download('automaton.tex', textBlob(tikzAutomaton(table), 'application/x-tex'));
+  if (kind === 'latex') download('table.tex', textBlob(latexDocument(latexTable(table)), 'application/x-tex'));
+  if (kind === 'tikz') download('automaton.tex', textBlob(latexDocument(tikzAutomaton(table, { legend: t('legend') })), 'application/x-tex'));
 }
 
 // --- Check my output.txt ---------------------------------------------------------------

@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { drawDiagram } from '../../web/diagram.js';
+import { pathMeets, polyline } from './diagram_geometry.mjs';
 
 const FontSize = 13;
 const Radius = 18;
@@ -30,15 +31,18 @@ function drawn(svg) {
     const [x, y, r] = numbers(a, ['cx', 'cy', 'r']);
     return { x, y, r };
   });
-  const arrows = [
-    ...svg.matchAll(
-      /data-from="(\d+)" data-to="(\d+)"[^>]*><title>[^<]*<\/title><path d="([^"]*)"[^>]*\/><rect class="label-box"([^>]*)\/><text ([^>]*)>([^<]*)<\/text>/g,
+  const labels = new Map(
+    [...svg.matchAll(/<g class="transition-label" data-from="(\d+)" data-to="(\d+)"[^>]*><title>[^<]*<\/title><rect class="label-box"([^>]*)\/><text ([^>]*)>([^<]*)<\/text><\/g>/g)].map(
+      ([, from, to, rect, text, label]) => {
+        const [x, y, width, height] = numbers(rect, ['x', 'y', 'width', 'height']);
+        const [textX] = numbers(` ${text}`, ['x']);
+        return [`${from} ${to}`, { box: { x, y, width, height }, textX, label }];
+      },
     ),
-  ].map(([, from, to, d, rect, text, label]) => {
-    const [x, y, width, height] = numbers(rect, ['x', 'y', 'width', 'height']);
-    const [textX] = numbers(` ${text}`, ['x']);
-    return { from: Number(from), to: Number(to), points: d.match(/-?[\d.]+,-?[\d.]+/g).map(point), box: { x, y, width, height }, textX, label };
-  });
+  );
+  const arrows = [...svg.matchAll(/<g class="transition" data-from="(\d+)" data-to="(\d+)"[^>]*><title>[^<]*<\/title><path d="([^"]*)"/g)].map(
+    ([, from, to, d]) => ({ from: Number(from), to: Number(to), points: d.match(/-?[\d.]+,-?[\d.]+/g).map(point), ...labels.get(`${from} ${to}`) }),
+  );
   const [legendY] = numbers(svg.match(/<text class="legend"([^>]*)>/)[1], ['y']);
   const [width, height] = numbers(svg.match(/<svg([^>]*)>/)[1], ['width', 'height']);
   return { circles, arrows, legendY, width, height };
@@ -46,6 +50,7 @@ function drawn(svg) {
 
 const arrowOf = (picture, from, to) => picture.arrows.find((a) => a.from === from && a.to === to);
 const bottom = (box) => box.y + box.height;
+const grownBy = (box, by) => ({ x: box.x - by, y: box.y - by, width: box.width + 2 * by, height: box.height + 2 * by });
 const meets = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 function meetsCircle(box, c) {
   const dx = c.x - Math.min(Math.max(c.x, box.x), box.x + box.width);
@@ -141,28 +146,39 @@ test('diagram: a label\'s box holds its text, with room on either side', () => {
   }
 });
 
-test('diagram: labels of long arcs stand close under their source, one under the other, clear of the state', () => {
-  // From 9, arcs back over 8 and 7 states, too long to be named along.
-  const forward = [1, 2, 3, 4, 5, 6, 7, 8, 9, 0];
-  const back = (to) => [0, 0, 0, 0, 0, 0, 0, 0, 0, to];
-  const picture = drawn(
-    drawDiagram(
-      tableOf(9, [
-        ['a', forward],
-        ['b', back(1)],
-        ['c', back(2)],
-      ]),
-    ),
-  );
-  const source = picture.circles[9];
-  const labels = [arrowOf(picture, 9, 1), arrowOf(picture, 9, 2)];
-  for (const { box, label, to } of labels) {
-    assert.match(label, new RegExp(` → ${to}$`), `${label}: names its target`);
-    assert.ok(box.x + box.width > source.x - Radius && box.x + box.width <= source.x, `${label}: under the left of state 9`);
-    assert.ok(box.y >= source.y + source.r + 4, `${label}: clear of state 9, at ${box.y}`);
+// From state m, arcs back to each of the given states, all too long to be
+// named along; every state has its arrow forward.
+function longArcsFrom(m, targets) {
+  const forward = Array.from({ length: m + 1 }, (_, q) => (q < m ? q + 1 : 0));
+  const back = (to) => Array.from({ length: m + 1 }, (_, q) => (q === m ? to : 0));
+  return drawn(drawDiagram(tableOf(m, [['a', forward], ...targets.map((to, i) => [String.fromCharCode(0x62 + i), back(to)])])));
+}
+
+test('diagram: labels of long arcs name their targets under their source, on their arcs where there is room, else close one under another', () => {
+  const rows = [
+    { name: 'two arcs from 9, over 8 and 7 states', picture: longArcsFrom(9, [1, 2]), source: 9, onArcs: true },
+    { name: 'five arcs from 12, too close together near it', picture: longArcsFrom(12, [1, 2, 3, 4, 5]), source: 12, onArcs: false },
+  ];
+  for (const { name, picture, source, onArcs } of rows) {
+    const c = picture.circles[source];
+    const spacing = picture.circles[1].x - picture.circles[0].x;
+    const labels = picture.arrows.filter((a) => a.from === source && a.to < a.from);
+    for (const { box, label, to, points } of labels) {
+      const what = `${name}: "${label}"`;
+      assert.match(label, new RegExp(` → ${to}$`), `${what} names its target`);
+      assert.ok(Math.abs(box.x + box.width / 2 - c.x) < spacing / 2 && box.y >= c.y, `${what} under state ${source}`);
+      assert.ok(!meetsCircle(grownBy(box, 2), c), `${what} clear of state ${source}`);
+      assert.equal(pathMeets({ line: polyline(points) }, box), onArcs, `${what} on its arc: ${onArcs}`);
+    }
+    if (onArcs) continue;
+    // Under the middle of the source, each label as close under the one above as it is free.
+    for (const { box, label } of labels) assert.ok(Math.abs(box.x + box.width / 2 - c.x) < 0.5, `${name}: "${label}" under the middle of state ${source}`);
+    const boxes = labels.map(({ box }) => box).sort((a, b) => a.y - b.y);
+    for (let i = 1; i < boxes.length; i += 1) {
+      const gap = boxes[i].y - bottom(boxes[i - 1]);
+      assert.ok(gap >= 0 && gap < FontSize / 2, `${name}: label ${i} ${gap} under the one above`);
+    }
   }
-  const [first, second] = labels.map(({ box }) => box);
-  assert.ok(second.y >= bottom(first) && second.y - bottom(first) < FontSize / 2, `the second at ${second.y} close under the first`);
 });
 
 test('diagram: no label rises into the drawing\'s top margin; one with no room left goes under its source', () => {

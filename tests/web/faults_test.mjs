@@ -296,6 +296,43 @@ test('report: the grid has as many digits to a cell as m has, and none for m = 0
   for (const [m, width] of rows) assert.equal(cellWidth(m), width, `m = ${m}`);
 });
 
+// Each transition drawn: its arrow (the path's points: M, then L or C) and,
+// in a group of its own after all arrows and states, its label; both groups
+// name the transition and hold its title.
+function transitionsDrawn(svg, points, text) {
+  const arrows = [
+    ...svg.matchAll(
+      /<g class="transition" data-from="(\d+)" data-to="(\d+)" data-bytes="([^"]*)"><title>([^<]*)<\/title><path d="([^"]*)" marker-end="url\(#([^)]*)\)"\/><\/g>/g,
+    ),
+  ];
+  const labels = [
+    ...svg.matchAll(
+      /<g class="transition-label" data-from="(\d+)" data-to="(\d+)" data-bytes="([^"]*)"><title>([^<]*)<\/title><rect class="label-box" x="([^"]*)" y="([^"]*)" width="([^"]*)" height="([^"]*)" rx="2"\/>(<text[^>]*>[^<]*<\/text>)<\/g>/g,
+    ),
+  ];
+  assert.deepEqual(labels.map((l) => l.slice(1, 5)), arrows.map((a) => a.slice(1, 5)), 'a label for each arrow, in the same order');
+  assert.ok(svg.indexOf('class="transition-label"') === -1 || svg.indexOf('class="transition-label"') > svg.lastIndexOf('class="state'), 'the labels over the states');
+  // A line is "M x,y L x,y"; a curve "M x,y C x,y x,y x,y".
+  const pair = '-?[\\d.]+,-?[\\d.]+';
+  for (const [, from, to, , , d] of arrows) {
+    assert.match(d, new RegExp(`^M${pair} (L${pair}|C${pair} ${pair} ${pair})$`), `${from} → ${to}: the path "${d}"`);
+    assert.equal(d.includes('L'), Number(to) === Number(from) + 1, `${from} → ${to}: a line forward, else a curve`);
+  }
+  return arrows.map(([, from, to, , title, d, marker], i) => {
+    const [x, y, width, height, label] = labels[i].slice(5).map((v, k) => (k < 4 ? Number(v) : v));
+    return {
+      from: Number(from),
+      to: Number(to),
+      title,
+      points: points(d),
+      marker,
+      label: text(label),
+      // The box the label lies on, which hides what it covers.
+      box: { left: x, right: x + width, top: y, bottom: y + height },
+    };
+  });
+}
+
 // The drawing read back from its SVG: the states' circles and numbers, each
 // transition's path (its points: M, then L or C) and label, the start arrow,
 // the legend and the arrow heads defined.
@@ -332,20 +369,7 @@ function drawing(svg) {
       })),
       number: text(inner),
     })),
-    transitions: [
-      ...svg.matchAll(
-        /<g class="transition" data-from="(\d+)" data-to="(\d+)" data-bytes="[^"]*"><title>([^<]*)<\/title><path d="([^"]*)" marker-end="url\(#([^)]*)\)"\/><rect class="label-box" x="([^"]*)" y="([^"]*)" width="([^"]*)" height="([^"]*)" rx="2"\/>(<text[^>]*>[^<]*<\/text>)<\/g>/g,
-      ),
-    ].map(([, from, to, title, d, marker, x, y, width, height, label]) => ({
-      from: number(from),
-      to: number(to),
-      title,
-      points: points(d),
-      marker,
-      label: text(label),
-      // The box the label lies on, which hides what it covers.
-      box: { left: number(x), right: number(x) + number(width), top: number(y), bottom: number(y) + number(height) },
-    })),
+    transitions: transitionsDrawn(svg, points, text),
     legend: [...svg.matchAll(/<text class="legend" x="([^"]*)" y="([^"]*)">([^<]+)<\/text>/g)].map(([, x, y, content]) => ({
       x: number(x),
       y: number(y),
@@ -513,7 +537,10 @@ test('diagram: every label is beside its arrow, off the states and the other lab
       for (const other of boxes) assert.ok(!overlap(box, other.box), `${what}: the label off that of ${other.what}`);
       boxes.push({ box, what });
       if (long) {
-        assert.ok(box.right < a.x && box.top > a.y + r, `${what}: named under its source`);
+        // Under the row, nearer to its source than to any other state.
+        const spacing = centre(1).x - centre(0).x;
+        const under = Math.abs((box.left + box.right) / 2 - a.x) < spacing / 2 && box.top >= a.y;
+        assert.ok(under, `${what}: named under its source`);
       } else if (t.to < t.from) {
         assert.ok(t.label.x > b.x && t.label.x < a.x, `${what}: named between its states`);
         const middle = { x: (box.left + box.right) / 2, y: (box.top + box.bottom) / 2 };

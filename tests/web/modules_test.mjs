@@ -195,7 +195,7 @@ test('report: the grid’s cells are found where the report draws them', () => {
 
 // The transitions an SVG draws, as [from, to, bytes] from its data attributes.
 function drawnTransitions(svg) {
-  return [...svg.matchAll(/data-from="(\d+)" data-to="(\d+)" data-bytes="([\d ]*)"/g)].map(([, from, to, list]) => [
+  return [...svg.matchAll(/<g class="transition" data-from="(\d+)" data-to="(\d+)" data-bytes="([\d ]*)"/g)].map(([, from, to, list]) => [
     Number(from),
     Number(to),
     list.split(' ').map(Number),

@@ -200,6 +200,65 @@ test('stepping to trace line k lights its state, its arrow, its byte and its lin
   await closePage(page);
 });
 
+// What the diagram lights as the step taken: "legend", or each lit
+// element's kind and arrow; and whether the lit label's middle shows the
+// label itself, over any arc drawn there.
+const takenLit = (page) =>
+  page.evaluate(() => {
+    const lit = [...document.querySelectorAll('#diagram .taken')];
+    const label = lit.find((element) => element.classList.contains('transition-label'))?.querySelector('rect');
+    let onTop = null;
+    if (label) {
+      label.scrollIntoView({ block: 'center', inline: 'center' });
+      const { x, y, width, height } = label.getBoundingClientRect();
+      onTop = document.elementFromPoint(x + width / 2, y + height / 2)?.closest('.transition-label') === label.parentElement;
+    }
+    return {
+      lit: lit.map((element) => (element.classList.contains('legend') ? 'legend' : `${element.classList[0]} ${element.dataset.from} → ${element.dataset.to}`)),
+      onTop,
+    };
+  });
+
+test('over 30 states the view of the current state draws the arrow just taken and lights it, the legend only for a step to 0', async () => {
+  const rows = [
+    // f[20, 'b'] = 6, then a byte not in P: a step to 0. Every step, one after another.
+    { name: '31 states', pattern: 'babbbbabbaaaaaababbbababaaaabab', text: 'babbbbabbaaaaaababbbbac', keys: Array(23).fill('ArrowRight') },
+    // f[108, 'a'] = 33, an arc back over 75 states: the first steps, then the last, back.
+    { name: '121 states', pattern: fibonacciWord(121), text: `${fibonacciWord(108)}ac`, keys: ['ArrowRight', 'ArrowRight', 'End', 'ArrowLeft', 'ArrowLeft'] },
+  ];
+  for (const row of rows) {
+    const page = await openPage();
+    await page.fill('#text', row.text);
+    await page.fill('#pattern', row.pattern);
+    await ranBy(page, () => page.click('#run'));
+    assert.equal(await page.isChecked('#current-only'), true, `${row.name}: the view of the current state first`);
+    const lines = reportLines(runConsole(latin1(`${row.text}\r\n${row.pattern}\r\n`)).output);
+    const trace = lines.slice(lines.length - row.text.length);
+    const expected = (k) => {
+      const [, from, to] = /f\[(\d+), '.'\] = (\d+)/.exec(trace[k - 1]);
+      return to === '0' ? ['legend'] : [`transition ${from} → ${to}`, `transition-label ${from} → ${to}`];
+    };
+    await page.click('h1');
+    let k = 0;
+    for (const key of row.keys) {
+      await page.keyboard.press(key);
+      k = { ArrowRight: k + 1, ArrowLeft: k - 1, End: row.text.length }[key];
+      const shown = await takenLit(page);
+      assert.deepEqual(shown.lit, expected(k), `${row.name}, step ${k}: ${trace[k - 1]}`);
+      if (shown.lit[0] !== 'legend') assert.equal(shown.onTop, true, `${row.name}, step ${k}: the lit label over every arc`);
+    }
+    // The arc back and the step to 0 in the view of the whole automaton too.
+    await page.uncheck('#current-only');
+    await page.click('h1');
+    await page.keyboard.press('End');
+    await page.keyboard.press('ArrowLeft');
+    assert.deepEqual((await takenLit(page)).lit, expected(row.text.length - 1), `${row.name}: the arc back, the whole automaton`);
+    await page.keyboard.press('End');
+    assert.deepEqual((await takenLit(page)).lit, ['legend'], `${row.name}: the step to 0, the whole automaton`);
+    await closePage(page);
+  }
+});
+
 test('a link fills the fields and runs; "copy link" gives that link', async () => {
   const [text, pattern] = cp1251.decode(exampleInput('ananas')).split('\r\n');
   const link = `${pageUrl}?t=${encodeURIComponent(text)}&p=${encodeURIComponent(pattern)}`;

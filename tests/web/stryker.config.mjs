@@ -29,6 +29,11 @@ export const groups = [
       'tests/web/report_faults_test.mjs',
     ],
   },
+  // The exports, with the suite that compiles them (where pdflatex is).
+  {
+    mutate: ['web/export.js'],
+    tests: ['tests/web/export_test.mjs'],
+  },
   {
     mutate: ['web/stepper.js', 'web/session.js', 'web/input.js'],
     tests: ['tests/web/state_test.mjs'],
@@ -44,6 +49,9 @@ export const groups = [
   },
 ];
 
+// The layout test draws the patterns over {a, b} up to 7 bytes long, not 10,
+// for each mutant: every run of the suites, by either command, inherits it.
+process.env.FSM_LAYOUT_LONGEST ??= '7';
 const testCommand = (tests) => `node --test --test-reporter=dot ${tests.join(' ')}`;
 
 // The configuration of one group's run.
@@ -125,28 +133,71 @@ export const equivalentMutants = [
   },
   {
     file: 'web/diagram.js',
-    line: 'return { d, places: t.from - t.to <= LongestNamedArc ? along : [] };',
-    mutants: [['[]', '["Stryker was here"]']],
-    reason: 'a place that is no point gives a box at NaN, which is never free (NaN >= 2 is false), so the label goes under its source as with no place at all',
+    line: 'if (Math.hypot(middle.x - (a.x + b.x) / 2, middle.y - (a.y + b.y) / 2) <= Straying) return [a];',
+    mutants: [
+      [
+        'Math.hypot(middle.x - (a.x + b.x) / 2, middle.y - (a.y + b.y) / 2) <= Straying',
+        'Math.hypot(middle.x - (a.x + b.x) / 2, middle.y - (a.y + b.y) / 2) < Straying',
+      ],
+    ],
+    reason: 'a piece whose middle strays exactly Straying is cut once more, into pieces that stray less: the lines stay within Straying of the curve either way',
   },
   {
     file: 'web/diagram.js',
-    line: 'const placed = [];',
-    mutants: [['[]', '["Stryker was here"]']],
-    reason: 'a string among the boxes placed has no x, y, width or height: every comparison with them is false, so it meets no box',
-  },
-  {
-    file: 'web/diagram.js',
-    line: 'const free = (box) => box.y >= 2 && !placed.some((other) => boxesMeet(box, other)) && !circles.some((c) => boxMeetsCircle(box, c));',
-    mutants: [['box.y >= 2', 'box.y > 2']],
+    line: 'const corner = (k) => ({ x: base.x - k * 5 * u.y, y: base.y + k * 5 * u.x });',
+    mutants: [
+      ['base.x - k * 5 * u.y', 'base.x + k * 5 * u.y'],
+      ['base.y + k * 5 * u.x', 'base.y - k * 5 * u.x'],
+    ],
     reason:
-      'no place puts the top of a box at 2: the tops of loop labels are at 35.5 - 17k, of labels forward at 79 - 17k, and every other label is under the row',
+      "the head of a line forward is level (u.y = 0) and that of an arc back upright (u.x = 0): there the sign changed is of a term 0, or makes each corner the other, the same head; the one slanted head, a loop's, stands on its state's top, where no label comes (a loop's label is over the loop, the others off the row's top)",
   },
   {
     file: 'web/diagram.js',
-    line: 'const width = labelBox(text, { x: 0, y: 0 }).width;',
-    mutants: [['{ x: 0, y: 0 }', '{}']],
-    reason: 'the width of a label\'s box does not depend on its place, and only the width is read',
+    line: 'for (let j = Math.floor(box.y / Cell); j <= Math.floor((box.y + box.height) / Cell); j += 1) keys.push(i * 65536 + j);',
+    mutants: [
+      ['i * 65536 + j', 'i * 65536 - j'],
+      ['i * 65536', 'i / 65536'],
+    ],
+    reason:
+      'each cell still has a key that the same box always finds; where keys of other cells fall together, a box is tried against the lines of more cells, which only adds lines that do not meet it',
+  },
+  {
+    file: 'web/diagram.js',
+    line: 'return Math.min(...corners) < 0 && Math.max(...corners) > 0;',
+    mutants: [
+      ['Math.min(...corners) < 0', 'Math.min(...corners) <= 0'],
+      ['Math.max(...corners) > 0', 'Math.max(...corners) >= 0'],
+    ],
+    reason:
+      "a segment whose line runs through a corner of the room or along its edge only touches the room, which is the label's box grown by Clearance: counted as meeting or not, the label itself stays Clearance clear of it",
+  },
+  {
+    file: 'web/diagram.js',
+    line: 'if (box.x < 2 || box.y < 2) return false;',
+    mutants: [['box.y < 2', 'box.y <= 2']],
+    reason:
+      'no place puts the top of a box at 2: the tops of labels over lines forward are at 79 - 17k, over loops at 32.5 - 17k, and every other label is under the row',
+  },
+  {
+    file: 'web/diagram.js',
+    line: 'return [0, -reach, reach].map((dx) => ({ text, x: p.x + dx, y: p.y }));',
+    mutants: [['p.x + dx', 'p.x - dx']],
+    reason:
+      'the same three places at each point of the arc, the point in the middle of the box, at its right end or at its left, the last two tried in the other order: the label lies on its arc, free, at one of two places as good',
+  },
+  {
+    file: 'web/diagram.js',
+    line: 'return short ? places : places.filter((p) => Math.abs(p.x - a.x) < Spacing / 2);',
+    mutants: [['Math.abs(p.x - a.x) < Spacing / 2', 'Math.abs(p.x - a.x) <= Spacing / 2']],
+    reason:
+      'a place exactly half way between two states is kept too: it is no nearer to the next state than to its source, and no point of an arc, at a fraction of a pixel, falls there',
+  },
+  {
+    file: 'web/export.js',
+    line: "svg.replace(/^<svg[^>]*>/, (open) => `${open}\\n<style>${SvgStyle}</style>\\n<rect class=\"paper\" width=\"100%\" height=\"100%\"/>`) +",
+    mutants: [["/^<svg[^>]*>/", "/<svg[^>]*>/"]],
+    reason: 'the drawing begins with its svg tag, the first in it: the tag found is the same with the anchor or without',
   },
   {
     file: 'web/report.js',

@@ -13,7 +13,7 @@ import { after, before, test } from 'node:test';
 import { axeViolations, closePage, latin1, openPage, pageUrl, ranBy, startBrowser } from './pages.mjs';
 import { runConsole, sourceDir } from './support.mjs';
 import { readReport } from '../../web/report.js';
-import { latexTable, tikzAutomaton } from '../../web/export.js';
+import { latexDocument, latexTable, tikzAutomaton } from '../../web/export.js';
 
 let browser;
 before(async () => {
@@ -52,8 +52,8 @@ test('why: the current step, a clicked cell and a clicked arrow are derived, and
       arrow: '5 4',
     },
     {
-      name: "the diagram's arrow 7 → 2",
-      click: '#diagram .transition[data-from="7"][data-to="2"] text',
+      name: "the label of the diagram's arrow 7 → 2",
+      click: '#diagram .transition-label[data-from="7"][data-to="2"] text',
       sentence: "Максимальный суффикс строки P[0..7]'b', который является префиксом P, — это P[0..2], поэтому f[7, 'b'] = 2.",
       top: 'ababacab',
       under: ['ab', 6],
@@ -125,7 +125,7 @@ test('Play goes at the speed chosen', async () => {
   await closePage(page);
 });
 
-test('exports: SVG, PNG at twice the size, the LaTeX table and the TikZ picture, from the report', async () => {
+test('exports: SVG, PNG at twice the size, the LaTeX table and the TikZ picture as documents, from the report', async () => {
   const text = 'abababacaba';
   const pattern = 'ababaca';
   const { table } = readReport(runConsole(latin1(`${text}\r\n${pattern}\r\n`)).output);
@@ -142,9 +142,10 @@ test('exports: SVG, PNG at twice the size, the LaTeX table and the TikZ picture,
   assert.equal(pngName, 'automaton.png');
   assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [2 * width, 2 * height], 'the PNG is the SVG at 2×');
   const [latexName, latex] = await saved('export-latex');
-  assert.deepEqual([latexName, latex.toString('utf8')], ['table.tex', latexTable(table)]);
+  assert.deepEqual([latexName, latex.toString('utf8')], ['table.tex', latexDocument(latexTable(table))]);
   const [tikzName, tikz] = await saved('export-tikz');
-  assert.deepEqual([tikzName, tikz.toString('utf8')], ['automaton.tex', tikzAutomaton(table)]);
+  const legend = 'любой другой байт → 0';
+  assert.deepEqual([tikzName, tikz.toString('utf8')], ['automaton.tex', latexDocument(tikzAutomaton(table, { legend }))], 'in the page\'s language');
   await closePage(page);
 });
 
