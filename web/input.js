@@ -88,23 +88,23 @@ export function convertUtf8(bytes) {
   return { bytes: encoded.bytes };
 }
 
-// The lengths of T and P in input.txt as the line rules read them for an
-// ordinary file (line 1, line 2, CR LF or LF ends; the bytes before a
-// Ctrl-Z): what the size of the report follows from.
+// The lengths of T and P as the program reads input.txt: a line ends at
+// an LF, every CR is dropped, and a Ctrl-Z ends the data, so that the line
+// it stands in ends there and no line follows it (P is empty after a Ctrl-Z
+// in line 1, wherever it stands). What the size of the report follows from.
 export function lineLengths(bytes) {
   const lengths = [0, 0];
-  let line = 0;
-  let ended = false;
-  for (let i = 0; i < bytes.length && line < 2; i += 1) {
-    const b = bytes[i];
-    if (b === LF) {
-      line += 1;
-      ended = false;
-    } else if (b === Sub) {
-      ended = true;
-    } else if (b !== CR && !ended) {
-      lengths[line] += 1;
-    }
+  let start = 0;
+  for (let line = 0; line < 2; line += 1) {
+    const lf = bytes.indexOf(LF, start);
+    let end = lf === -1 ? bytes.length : lf;
+    const sub = bytes.subarray(start, end).indexOf(Sub);
+    if (sub !== -1) end = start + sub;
+    let crs = 0;
+    for (let cr = bytes.indexOf(CR, start); cr !== -1 && cr < end; cr = bytes.indexOf(CR, cr + 1)) crs += 1;
+    lengths[line] = end - start - crs;
+    if (sub !== -1 || lf === -1) break;
+    start = lf + 1;
   }
   return { n: lengths[0], m: lengths[1] };
 }

@@ -8,11 +8,8 @@ import { test } from 'node:test';
 
 import { readReport } from '../../web/report.js';
 import { boxesMeet as diagramBoxesMeet, boxMeetsCircle as diagramBoxMeetsCircle, drawDiagram, LargeAutomaton } from '../../web/diagram.js';
-import { exampleInput, runConsole } from './support.mjs';
+import { LineBytes, exampleInput, inputOf, latin1, runConsole, tableOf } from './support.mjs';
 
-const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
-const inputOf = (text, pattern) => Uint8Array.from([...text, 13, 10, ...pattern, 13, 10]);
-const tableOf = (input) => readReport(runConsole(input).output).table;
 
 // Whether two boxes share more than an edge; whether a box and a circle share a point.
 const boxesMeet = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
@@ -134,19 +131,18 @@ test(`diagram: labels meet no label and no state, arrows into a state end apart,
 
 test('diagram: the tables worked out here are the program\'s', () => {
   for (const pattern of ['', 'a', 'ab', 'abba', 'ababaab', 'bbabbbab']) {
-    assert.deepEqual(tableByDefinition(pattern), tableOf(ascii(`ab\r\n${pattern}\r\n`)), `P = "${pattern}"`);
+    assert.deepEqual(tableByDefinition(pattern), tableOf(latin1(`ab\r\n${pattern}\r\n`)), `P = "${pattern}"`);
   }
 });
 
 test('diagram: the same holds for the examples and for long and wide patterns', () => {
   const periodic = 'aabaabaaab'.repeat(40);
-  const everyByte = Array.from({ length: 255 }, (_, i) => i + 1).filter((b) => ![10, 13, 26].includes(b));
   const rows = [
     { name: 'abab', input: exampleInput('abab'), roomy: true },
     { name: 'ananas', input: exampleInput('ananas'), roomy: true },
-    { name: 'ababaca', input: ascii('abababacaba\r\nababaca\r\n'), roomy: true },
-    { name: 'a 400-byte periodic P', input: ascii(`ab\r\n${periodic}\r\n`) },
-    { name: 'all 252 bytes a pattern may hold', input: inputOf(ascii('ab'), everyByte) },
+    { name: 'ababaca', input: latin1('abababacaba\r\nababaca\r\n'), roomy: true },
+    { name: 'a 400-byte periodic P', input: latin1(`ab\r\n${periodic}\r\n`) },
+    { name: 'all 252 bytes a pattern may hold', input: inputOf('ab', LineBytes) },
   ];
   for (const row of rows) {
     const table = tableOf(row.input);
@@ -163,7 +159,7 @@ test('diagram: the same holds for the examples and for long and wide patterns', 
 });
 
 test('diagram: the view of the current state draws the row and that state’s arrows only', () => {
-  const table = tableOf(ascii(`ab\r\n${'ab'.repeat(20)}\r\n`));
+  const table = tableOf(latin1(`ab\r\n${'ab'.repeat(20)}\r\n`));
   const svg = drawDiagram(table, { current: 7 });
   const pairs = [...svg.matchAll(/data-from="(\d+)" data-to="(\d+)"/g)].map(([, from, to]) => [Number(from), Number(to)]);
   assert.equal(pairs.filter(([from, to]) => to === from + 1).length, 40, 'every arrow forward along the row');
@@ -176,7 +172,7 @@ test('diagram: the view of the current state draws the row and that state’s ar
 });
 
 test('diagram: a three-digit state number fits inside the inner circle of the accepting state', () => {
-  const svg = drawDiagram(tableOf(ascii(`a\r\n${'a'.repeat(400)}\r\n`)), { current: 400 });
+  const svg = drawDiagram(tableOf(latin1(`a\r\n${'a'.repeat(400)}\r\n`)), { current: 400 });
   const [, attributes] = svg.match(/data-state="400"><circle[^>]*\/><circle class="inner"[^>]*r="(\d+)"/);
   const [, size] = svg.match(/data-state="400">.*?<text[^>]*font-size="(\d+)">400<\/text>/);
   // Three characters of a monospaced font are 0.6 of its size each.

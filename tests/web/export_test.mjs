@@ -13,27 +13,23 @@ import { test } from 'node:test';
 import { readReport } from '../../web/report.js';
 import { latexByte, latexDocument, latexTable, svgFile, tikzAutomaton } from '../../web/export.js';
 import { decodeText } from '../../web/encoding.js';
-import { exampleInput, runConsole, sourceDir } from './support.mjs';
+import { LineBytes, exampleInput, expectedOutput, inputOf, latin1, tableOf } from './support.mjs';
 
-const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
-const inputOf = (text, pattern) => Uint8Array.from([...text, 13, 10, ...pattern, 13, 10]);
-const everyByte = Array.from({ length: 255 }, (_, i) => i + 1).filter((b) => ![10, 13, 26].includes(b));
-const tableOf = (input) => readReport(runConsole(input).output).table;
 
 const has = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;
 const skipUnless = (tool, pkg) => (has(tool) ? false : `${tool} is absent: install ${pkg}`);
 
 // The worked example: T = abab, P = ab, its grid by hand.
-const abab = readReport(new Uint8Array(fs.readFileSync(path.join(sourceDir, 'examples/abab/expected-output.txt')))).table;
+const abab = readReport(expectedOutput('abab')).table;
 
 const tables = [
   { name: 'abab', table: abab },
   { name: 'ananas', table: tableOf(exampleInput('ananas')) },
-  { name: 'ababaca', table: tableOf(ascii('abababacaba\r\nababaca\r\n')) },
-  { name: 'empty pattern', table: tableOf(ascii('ab\r\n\r\n')) },
-  { name: 'signs LaTeX and XML give a meaning', table: tableOf(ascii('x\r\n#$%&~_^\\{}<>|"\'`-\r\n')) },
-  { name: 'all 252 bytes a pattern may hold', table: tableOf(inputOf(ascii('ab'), everyByte)) },
-  { name: 'a 400-byte periodic P', table: tableOf(ascii(`ab\r\n${'aabaabaaab'.repeat(40)}\r\n`)) },
+  { name: 'ababaca', table: tableOf(latin1('abababacaba\r\nababaca\r\n')) },
+  { name: 'empty pattern', table: tableOf(latin1('ab\r\n\r\n')) },
+  { name: 'signs LaTeX and XML give a meaning', table: tableOf(latin1('x\r\n#$%&~_^\\{}<>|"\'`-\r\n')) },
+  { name: 'all 252 bytes a pattern may hold', table: tableOf(inputOf('ab', LineBytes)) },
+  { name: 'a 400-byte periodic P', table: tableOf(latin1(`ab\r\n${'aabaabaaab'.repeat(40)}\r\n`)) },
 ];
 
 function inTemporaryDirectory(run) {

@@ -10,11 +10,10 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { runProgram } from '../../web/run.js';
-import { exampleInput, runConsole, sourceDir, webBuild, withoutOffset } from './support.mjs';
+import { exampleInput, latin1, runConsole, sourceDir, webBuild, withoutOffset } from './support.mjs';
 
 const createFsmExplain = createRequire(import.meta.url)(path.join(webBuild, 'fsm-explain.js'));
 const wasm = new Uint8Array(fs.readFileSync(path.join(webBuild, 'fsm-explain.wasm')));
-const latin1 = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
 
 const corpus = path.join(sourceDir, 'fuzz/corpus');
 const inputs = [

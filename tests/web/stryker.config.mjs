@@ -52,7 +52,8 @@ export default {
   mutate: groups.flatMap((group) => group.mutate),
   testRunner: 'command',
   commandRunner: { command: testCommand([...new Set(groups.flatMap((group) => group.tests))]) },
-  // The sandbox holds the modules, their tests and the examples the tests read.
+  // The sandbox holds the modules, their tests and the examples and the table of
+  // line rules that the tests read.
   ignorePatterns: [
     '/*',
     '!/web',
@@ -61,6 +62,7 @@ export default {
     '!/examples',
     '!/tests',
     '/tests/*',
+    '!/tests/line_rules.txt',
     '!/tests/web',
     '/tests/web/*',
     '!/tests/web/*.mjs',

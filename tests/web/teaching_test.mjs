@@ -2,27 +2,22 @@
 // check of a student's report and the practice. Each reads the report the
 // console program wrote; the tests check what they show against P itself.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import { test } from 'node:test';
 
 import { readReport, readTraceLine } from '../../web/report.js';
 import { deriveCell, deriveStep, whySentence } from '../../web/derivation.js';
 import { checkSentences, compareReports } from '../../web/check.js';
 import { answerQuestion, cellKey, practiceLink, practiceModeOf, progressOf, startPractice } from '../../web/practice.js';
-import { exampleInput, runConsole, sourceDir } from './support.mjs';
+import { LineBytes, cp1251, exampleInput, expectedOutput, inputOf, latin1, runConsole } from './support.mjs';
 
-const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
-const inputOf = (text, pattern) => Uint8Array.from([...text, 13, 10, ...pattern, 13, 10]);
-const everyByte = Array.from({ length: 255 }, (_, i) => i + 1).filter((b) => ![10, 13, 26].includes(b));
 
 // Reports of a few kinds, with the P each was made for.
 const reports = [
   { name: 'abab', input: exampleInput('abab') },
   { name: 'ananas', input: exampleInput('ananas') },
-  { name: 'ababaca', input: ascii('abababacaba\r\nababaca\r\n') },
-  { name: 'a 400-byte periodic P', input: ascii(`aabaabaaabab\r\n${'aabaabaaab'.repeat(40)}\r\n`) },
-  { name: 'all 252 bytes a pattern may hold', input: inputOf(Uint8Array.from([1, 2, 3, 255, 2]), everyByte) },
+  { name: 'ababaca', input: latin1('abababacaba\r\nababaca\r\n') },
+  { name: 'a 400-byte periodic P', input: latin1(`aabaabaaabab\r\n${'aabaabaaab'.repeat(40)}\r\n`) },
+  { name: 'all 252 bytes a pattern may hold', input: inputOf(Uint8Array.from([1, 2, 3, 255, 2]), LineBytes) },
 ].map((row) => {
   const pattern = row.input.subarray(row.input.indexOf(10) + 1, row.input.length - 2);
   return { ...row, pattern, report: readReport(runConsole(row.input).output) };
@@ -77,7 +72,7 @@ test('derivation: the step of the trace is explained by the cell it takes', () =
 });
 
 test('derivation: the sentence in the report’s words, in Russian and in English', () => {
-  const abab = readReport(new Uint8Array(fs.readFileSync(path.join(sourceDir, 'examples/abab/expected-output.txt'))));
+  const abab = readReport(expectedOutput('abab'));
   const ananas = reports[1].report;
   const rows = [
     {
@@ -113,8 +108,8 @@ test('derivation: the sentence in the report’s words, in Russian and in Englis
 
 // --- A student's report checked ------------------------------------------------
 
-const ababReport = new Uint8Array(fs.readFileSync(path.join(sourceDir, 'examples/abab/expected-output.txt')));
-const cp1251Text = new TextDecoder('windows-1251').decode(ababReport);
+const ababReport = expectedOutput('abab');
+const cp1251Text = cp1251.decode(ababReport);
 const utf8Of = (text) => new Uint8Array(Buffer.from(text, 'utf8'));
 const lfOnly = (bytes) => Uint8Array.from(bytes.filter((b, i) => !(b === 13 && bytes[i + 1] === 10)));
 // The worked example with f[1, 'a'] on line 14 (" a| 1| 1| 1", the cell at byte 8) made 2.
