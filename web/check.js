@@ -4,12 +4,11 @@
 // is UTF-8 rather than Windows-1251, is said to be so, and whether it would
 // be identical once its line ends or its encoding were the program's.
 
-import { decodeText, encodeText } from './encoding.js';
+import { decodeText, decodeUtf8, encodeText, isUtf8Text } from './encoding.js';
 import { say } from './messages.js';
 
 const CR = 0x0d;
 const LF = 0x0a;
-const utf8 = new TextDecoder('utf-8', { fatal: true });
 
 function sameBytes(a, b) {
   if (a.length !== b.length) return false;
@@ -17,16 +16,9 @@ function sameBytes(a, b) {
   return true;
 }
 
-// 'utf-8' when the bytes are valid UTF-8 and hold a character above ASCII
-// (which Windows-1251 text in Russian all but never is), else 'windows-1251'.
+// 'utf-8' when the bytes are text saved as UTF-8 (isUtf8Text), else 'windows-1251'.
 export function encodingOf(bytes) {
-  if (!bytes.some((b) => b >= 0x80)) return 'windows-1251';
-  try {
-    utf8.decode(bytes);
-    return 'utf-8';
-  } catch {
-    return 'windows-1251';
-  }
+  return isUtf8Text(bytes) ? 'utf-8' : 'windows-1251';
 }
 
 // How the lines of the bytes end: 'crlf', 'lf', 'mixed', or 'none' for no line end.
@@ -52,15 +44,9 @@ function withCrLf(bytes) {
   return Uint8Array.from(out);
 }
 
-// UTF-8 bytes as Windows-1251 bytes, or null where a character has none.
+// Text saved as UTF-8 as Windows-1251 bytes, or null where a character has none.
 function asWindows1251(bytes) {
-  let text;
-  try {
-    text = utf8.decode(bytes);
-  } catch {
-    return null;
-  }
-  const encoded = encodeText(text.replace(/^\uFEFF/, ''));
+  const encoded = encodeText(decodeUtf8(bytes).replace(/^\uFEFF/, ''));
   return encoded.bytes ?? null;
 }
 

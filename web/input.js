@@ -2,7 +2,7 @@
 // what the fields can show of it, the traps in either that the program's
 // line rules act on, and the size of the report a run will write.
 
-import { LongestPattern, characterName, decodeText, encodeText, inputFile } from './encoding.js';
+import { LongestPattern, characterName, decodeText, decodeUtf8, encodeText, inputFile, isUtf8Text } from './encoding.js';
 import { readZeroByte } from './report.js';
 
 const CR = 13;
@@ -63,26 +63,12 @@ export function fileFields(bytes) {
   return { text, pattern };
 }
 
-const utf8 = new TextDecoder('utf-8', { fatal: true });
-
-// Whether the bytes are valid UTF-8 that has a byte above ASCII: a file
-// that was saved as UTF-8 rather than Windows-1251.
-export function isUtf8Text(bytes) {
-  if (!bytes.some((b) => b >= 0x80)) return false;
-  try {
-    utf8.decode(bytes);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
 // The bytes of a UTF-8 file in Windows-1251, NFC normalised: { bytes } or
 // { missing } naming the first character Windows-1251 lacks. Line ends and
 // every other byte below 0x80 stay as they are; the decoder drops a byte
 // order mark at the start.
 export function convertUtf8(bytes) {
-  const text = utf8.decode(bytes).normalize('NFC');
+  const text = decodeUtf8(bytes).normalize('NFC');
   const encoded = encodeText(text);
   if (encoded.missing !== undefined) return { missing: characterName(encoded.missing) };
   return { bytes: encoded.bytes };

@@ -26,12 +26,11 @@ import {
   fieldsInput,
   fileFields,
   fileRun,
-  isUtf8Text,
   leastReportSize,
   lineLengths,
 } from '../../web/input.js';
 import { readReport } from '../../web/report.js';
-import { encodeText } from '../../web/encoding.js';
+import { encodeText, isUtf8Text } from '../../web/encoding.js';
 import { cp1251, latin1, lineRuleRows, runConsole } from './support.mjs';
 
 
