@@ -13,6 +13,7 @@
 // its source with the state it leads to.
 
 import { decodeText } from './encoding.js';
+import { say } from './messages.js';
 
 const Radius = 18;
 const Spacing = 84; // between the centres of neighbouring states
@@ -208,7 +209,8 @@ function shownTransitions(table, current) {
 }
 
 // The SVG markup of the automaton for a table { m, rows: [{ byte, cells }] };
-// with options.current, a view of the row and the arrows of that state only.
+// with options.current, a view of the row and the arrows of that state only;
+// options.language ('ru' or 'en', English unless given) is the legend's.
 export function drawDiagram(table, options = {}) {
   const { m } = table;
   const transitions = shownTransitions(table, options.current);
@@ -261,6 +263,7 @@ export function drawDiagram(table, options = {}) {
         `${size === FontSize ? '' : ` font-size="${size}"`}>${q}</text></g>`,
     );
   }
-  parts.push(`<text class="legend" x="${Margin}" y="${round(legendY)}">every other byte → 0</text>`, '</svg>');
+  const legend = escape(say(options.language ?? 'en', 'legend'));
+  parts.push(`<text class="legend" x="${Margin}" y="${round(legendY)}">${legend}</text>`, '</svg>');
   return parts.join('\n');
 }

@@ -16,6 +16,13 @@ const upperByteOf = new Map(
 // The longest pattern the program accepts, in bytes.
 export const LongestPattern = 400;
 
+// The bytes that a string of hexadecimal digits spells, two digits a byte.
+export function bytesFromHex(hex) {
+  const bytes = new Uint8Array(hex.length / 2);
+  for (let i = 0; i < bytes.length; i += 1) bytes[i] = parseInt(hex.substr(2 * i, 2), 16);
+  return bytes;
+}
+
 // The text that Windows-1251 bytes stand for.
 export function decodeText(bytes) {
   return decoder.decode(bytes);

@@ -120,3 +120,21 @@ export function latexDocument(...pieces) {
     '',
   ].join('\n');
 }
+
+// The PNG's pixels per unit of the SVG.
+export const PngScale = 2;
+
+// The size of an SVG drawing, in its units: { width, height }.
+export function svgSize(svg) {
+  const [, width, height] = svg.match(/ width="(\d+)" height="(\d+)"/).map(Number);
+  return { width, height };
+}
+
+// The file that "Save" gives of a kind ('svg', 'latex' or 'tikz') for the
+// table, its texts in language: { name, type, text }. The PNG is drawn from
+// the SVG's file.
+export function exportFile(kind, table, language) {
+  if (kind === 'svg') return { name: 'automaton.svg', type: 'image/svg+xml', text: svgFile(table, { language }) };
+  if (kind === 'latex') return { name: 'table.tex', type: 'application/x-tex', text: latexTable(table) };
+  return { name: 'automaton.tex', type: 'application/x-tex', text: tikzAutomaton(table) };
+}

@@ -1,6 +1,7 @@
 // The input before a run: the fields as input.txt, a loaded file read for
 // what the fields can show of it, the traps in either that the program's
-// line rules act on, and the size of the report a run will write.
+// line rules act on, and the size of the report a run will write against
+// the largest the page takes.
 
 import { LongestPattern, characterName, decodeText, decodeUtf8, encodeText, inputFile, isUtf8Text } from './encoding.js';
 import { readZeroByte } from './report.js';
@@ -9,12 +10,17 @@ const CR = 13;
 const LF = 10;
 const Sub = 26;
 
-// input.txt of the fields, each normalised to NFC first (a letter typed as
-// a base letter and a combining mark is one character of Windows-1251):
-// { bytes, text, pattern } or { refusal: { field, character, position } }.
+// The fields' texts as a run takes them: each normalised to NFC (a letter
+// typed as a base letter and a combining mark is one character of
+// Windows-1251): { text, pattern }.
+export function fieldsOf(rawText, rawPattern) {
+  return { text: rawText.normalize('NFC'), pattern: rawPattern.normalize('NFC') };
+}
+
+// input.txt of the fields (fieldsOf): { bytes, text, pattern } or
+// { refusal: { field, character, position } }.
 export function fieldsInput(rawText, rawPattern) {
-  const text = rawText.normalize('NFC');
-  const pattern = rawPattern.normalize('NFC');
+  const { text, pattern } = fieldsOf(rawText, rawPattern);
   for (const [field, value] of [
     ['text', text],
     ['pattern', pattern],
@@ -27,13 +33,36 @@ export function fieldsInput(rawText, rawPattern) {
   return { bytes: inputFile(text, pattern).bytes, text, pattern };
 }
 
+// The count beside the pattern's field: { message, over }, its length in
+// bytes against the limit, or the character it holds that Windows-1251
+// lacks; over when it is no pattern the program takes.
+export function patternCount(rawPattern) {
+  const encoded = fieldsInput('', rawPattern);
+  if (encoded.refusal !== undefined) return { message: ['notInCp1251', encoded.refusal.character], over: true };
+  const length = encoded.bytes.length - 4;
+  return { message: ['patternCount', length, LongestPattern], over: length > LongestPattern };
+}
+
 // The characters in a field that the line rules act on: 'sub' for a Ctrl-Z,
-// which ends the line, 'zero' for a byte 0, which the program refuses.
+// which ends the data, 'zero' for a byte 0, which the program refuses.
 export function fieldTraps(value) {
   const traps = [];
   if (value.includes('\u001a')) traps.push('sub');
   if (value.includes('\u0000')) traps.push('zero');
   return traps;
+}
+
+// The warnings on the fields' traps, the text's first: messages.
+export function fieldWarnings(text, pattern) {
+  return Object.entries({ text, pattern }).flatMap(([field, value]) =>
+    fieldTraps(value).map((trap) => [trap === 'sub' ? 'warnSub' : 'warnZero', field]),
+  );
+}
+
+// The fields of an example's input.txt (Windows-1251 bytes): { text, pattern }.
+export function exampleFields(bytes) {
+  const [text = '', pattern = ''] = decodeText(bytes).split(/\r?\n/);
+  return { text, pattern };
 }
 
 // What the fields can show of a loaded file: { text, pattern } when its bytes
@@ -108,6 +137,30 @@ export function leastReportSize(n, m) {
   const grid = m === 0 ? 7 : 3 * (2 + (m + 1) * (digits(m) + 2));
   const trace = n * (23 + digits(n));
   return heading + grid + trace;
+}
+
+// The largest report the page takes, in bytes, on a device with
+// deviceMemory GiB (as the browser tells it, at most 8): Chromium hands no
+// buffer of about 2 GiB or more from a worker to the page (2 GiB less
+// 16 MiB passes), and a tab needs some four times the report's size.
+export function largestReport(deviceMemory = 8) {
+  return Math.min(2 ** 31 - 2 ** 25, (deviceMemory / 4) * 2 ** 30);
+}
+
+// Whether input.txt's bytes can run, taking reports up to largest bytes:
+// { refusal } for one whose report would surely be larger, else
+// { expected, m }, the least size of its report and the length of P.
+export function runPlan(bytes, largest) {
+  const { n, m } = lineLengths(bytes);
+  const least = leastReportSize(n, m);
+  if (least > largest) return { refusal: ['tooBig', least, largest] };
+  return { expected: least, m };
+}
+
+// The refusal of a run whose report has reached reportBytes, or null while
+// it is within largest.
+export function reportRefusal(reportBytes, largest) {
+  return reportBytes > largest ? ['tooBigRun', largest] : null;
 }
 
 // A loaded file's run: { bytes, source, notice, offer } with the bytes to

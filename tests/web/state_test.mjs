@@ -11,14 +11,14 @@ import {
   editFields,
   finishRun,
   initialSession,
-  linkFor,
   progressRun,
   refuseRun,
   showsProgress,
   startRun,
 } from '../../web/session.js';
+import { linkFor } from '../../web/links.js';
 import { controls, goTo, initialStepper, pressKey, tick, toNextMatch, togglePlay, toPreviousMatch } from '../../web/stepper.js';
-import { scrollToLine, windowAt } from '../../web/report_view.js';
+import { scrollToLine, windowAt } from '../../web/report_window.js';
 import {
   convertUtf8,
   failureExplanation,

@@ -7,7 +7,8 @@ import { test } from 'node:test';
 import { readReport, readTraceLine } from '../../web/report.js';
 import { deriveCell, deriveStep, whySentence } from '../../web/derivation.js';
 import { checkSentences, compareReports } from '../../web/check.js';
-import { answerQuestion, cellKey, practiceLink, practiceModeOf, progressOf, startPractice } from '../../web/practice.js';
+import { answerQuestion, cellKey, practiceModeOf, progressOf, startPractice } from '../../web/practice.js';
+import { practiceLink } from '../../web/links.js';
 import { LineBytes, cp1251, exampleInput, expectedOutput, inputOf, latin1, runConsole } from './support.mjs';
 
 
