@@ -61,7 +61,7 @@ export function fieldWarnings(text, pattern) {
 
 // The fields of an example's input.txt (Windows-1251 bytes): { text, pattern }.
 export function exampleFields(bytes) {
-  const [text = '', pattern = ''] = decodeText(bytes).split(/\r?\n/);
+  const [text, pattern = ''] = decodeText(bytes).split(/\r?\n/);
   return { text, pattern };
 }
 
@@ -103,25 +103,27 @@ export function convertUtf8(bytes) {
   return { bytes: encoded.bytes };
 }
 
-// The lengths of T and P as the program reads input.txt: a line ends at
-// an LF, every CR is dropped, and a Ctrl-Z ends the data, so that the line
-// it stands in ends there and no line follows it (P is empty after a Ctrl-Z
-// in line 1, wherever it stands). What the size of the report follows from.
+// The line of input.txt that starts at byte start, as the program reads
+// it: { length, next }, the length of its value and where the next line
+// starts, or next null where no line follows. A line ends at an LF, every CR
+// is dropped, and a Ctrl-Z ends the data: the line it stands in ends there
+// and no line follows it.
+function lineAt(bytes, start) {
+  const lf = bytes.indexOf(LF, start);
+  const line = bytes.subarray(start, lf === -1 ? bytes.length : lf);
+  const sub = line.indexOf(Sub);
+  const value = sub === -1 ? line : line.subarray(0, sub);
+  let crs = 0;
+  for (let cr = value.indexOf(CR); cr !== -1; cr = value.indexOf(CR, cr + 1)) crs += 1;
+  return { length: value.length - crs, next: sub === -1 && lf !== -1 ? lf + 1 : null };
+}
+
+// The lengths of T and P as the program reads input.txt (P is empty after
+// a Ctrl-Z in line 1, wherever it stands): what the size of the report
+// follows from.
 export function lineLengths(bytes) {
-  const lengths = [0, 0];
-  let start = 0;
-  for (let line = 0; line < 2; line += 1) {
-    const lf = bytes.indexOf(LF, start);
-    let end = lf === -1 ? bytes.length : lf;
-    const sub = bytes.subarray(start, end).indexOf(Sub);
-    if (sub !== -1) end = start + sub;
-    let crs = 0;
-    for (let cr = bytes.indexOf(CR, start); cr !== -1 && cr < end; cr = bytes.indexOf(CR, cr + 1)) crs += 1;
-    lengths[line] = end - start - crs;
-    if (sub !== -1 || lf === -1) break;
-    start = lf + 1;
-  }
-  return { n: lengths[0], m: lengths[1] };
+  const first = lineAt(bytes, 0);
+  return { n: first.length, m: first.next === null ? 0 : lineAt(bytes, first.next).length };
 }
 
 const digits = (n) => String(n).length;

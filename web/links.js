@@ -8,7 +8,7 @@ import { practiceModeOf } from './practice.js';
 
 // The page's address without its query and fragment.
 export function pageAddress(href) {
-  return href.replace(/[?#].*$/, '');
+  return href.split(/[?#]/)[0];
 }
 
 // The link to the page with T and P in the fields, and the step to open
@@ -43,7 +43,7 @@ export function linkRequest(params) {
   return {
     text: params.get('t') ?? '',
     pattern: params.get('p') ?? '',
-    step: Number.isInteger(step) && step > 0 ? step : 0,
+    step: Number.isInteger(step) ? Math.max(0, step) : 0,
     practice: practiceModeOf(params),
   };
 }

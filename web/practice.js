@@ -36,9 +36,10 @@ export function questionOf(report, practice, key) {
   return line === null ? null : { key: String(step), q: line.state, byte: line.byte, step };
 }
 
-// The value the report gives for a question: its cell, or the step's next state.
+// The value the report gives for a question: its cell, which is also the
+// next state of a step, whose trace line takes that cell.
 export function expectedAnswer(report, question) {
-  return question.step === null ? cellOf(report.table, question.q, question.byte) : readTraceLine(report, question.step).next;
+  return cellOf(report.table, question.q, question.byte);
 }
 
 // An answer given to a question, checked: the next practice and the
@@ -76,13 +77,14 @@ export function practiceModeOf(params) {
 
 // The question the page asks after question (null: the first one): the
 // cells state by state and, within a state, in the order of the grid's
-// rows; the steps from the first. null once every one was asked.
+// rows; the steps from the first. null once every one was asked (past the
+// last state or step, questionOf names nothing).
 export function nextQuestion(report, practice, question) {
   if (practice.mode === 'steps') return questionOf(report, practice, String(question === null ? 1 : question.step + 1));
   const rows = report.table.rows.map((r) => r.byte);
   let [q, row] = question === null ? [0, 0] : [question.q, rows.indexOf(question.byte) + 1];
   if (row >= rows.length) [q, row] = [q + 1, 0];
-  return q > report.m ? null : questionOf(report, practice, cellKey(q, rows[row]));
+  return questionOf(report, practice, cellKey(q, rows[row]));
 }
 
 // A practice on the page: { practice, question, verdict }, the question

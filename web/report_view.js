@@ -95,15 +95,15 @@ function renderLine(state, k) {
   return div;
 }
 
-// The lines first..end-1 in place of those shown, and the first cell the
-// one Tab reaches where none is.
+// The lines first..end-1 in place of those shown (the whole report, or the
+// window top pixels down), their first cell the one Tab reaches.
 function renderLines(state, first, end, top) {
   const lines = top === null ? document.createDocumentFragment() : element('div', 'window');
   if (top !== null) lines.style.setProperty('top', `${top}px`);
   for (let k = first; k < end; k += 1) lines.append(renderLine(state, k));
+  const cell = lines.querySelector('.cell');
+  if (cell !== null) cell.tabIndex = 0;
   $('report-lines').replaceChildren(lines);
-  const cell = $('report').querySelector('.cell');
-  if (cell !== null && $('report').querySelector('.cell[tabindex="0"]') === null) cell.tabIndex = 0;
 }
 
 // The report of the results shown: whole, or for a long one the box's window.

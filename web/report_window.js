@@ -36,8 +36,7 @@ export function areaWidth(widest) {
 // A line's bytes as shown: { bytes, cut }, the bytes shown and how many more
 // the line has (0 for a line shown whole).
 export function shownLine(bytes) {
-  if (bytes.length <= LongestShownLine) return { bytes, cut: 0 };
-  return { bytes: bytes.subarray(0, LongestShownLine), cut: bytes.length - LongestShownLine };
+  return { bytes: bytes.subarray(0, LongestShownLine), cut: Math.max(0, bytes.length - LongestShownLine) };
 }
 
 // How many lines, from the first, print: all of a short report, a longer

@@ -29,7 +29,7 @@ export function stepSentence(report, step, line) {
 // that is not too far back.
 export function stripWindow(n, line) {
   const at = line === null ? 0 : line.position;
-  const matchFrom = line !== null && line.match !== null ? line.match : null;
+  const matchFrom = line === null ? null : line.match;
   const back = matchFrom === null ? TextAround : Math.max(TextAround, Math.min(at - matchFrom, LongestMatchShown));
   return { at, from: Math.max(1, at - back), to: Math.min(n, Math.max(at, 1) + TextAround), matchFrom };
 }

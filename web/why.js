@@ -9,10 +9,11 @@ import { deriveCell, deriveStep, quotedByte } from './derivation.js';
 
 export const initialWhy = () => ({ derivation: null, chosen: false, step: null });
 
-// The why once the trace stands at step (0 before the first byte).
+// The why once the trace stands at step (0 before the first byte, which
+// takes no cell).
 export function followStep(why, report, step) {
   if (why.chosen && step === why.step) return why;
-  return { derivation: step === 0 ? null : deriveStep(report, step), chosen: false, step };
+  return { derivation: deriveStep(report, step), chosen: false, step };
 }
 
 // The why once the cell f[q, byte] is chosen.

@@ -13,7 +13,7 @@ import { test } from 'node:test';
 import { Stryker } from '@stryker-mutator/core';
 
 import config, { equivalentMutants, groupConfig, groups } from './stryker.config.mjs';
-import { consoleProgram, sourceDir } from './support.mjs';
+import { consoleProgram, sourceDir, webBuild } from './support.mjs';
 
 // A mutant as the list names it: its file, the line it starts on, the code
 // it changes and what it puts in its place.
@@ -50,6 +50,7 @@ test('every mutant of the pure modules is killed, or listed as equivalent with i
   process.chdir(sourceDir);
   // The tests run in Stryker's copy of the sources, which has no build.
   process.env.FSM_LINUX_PROGRAM = consoleProgram;
+  process.env.FSM_WEB_BUILD = webBuild;
   const temp = fs.mkdtempSync(path.join(os.tmpdir(), 'fsm-stryker-'));
   const results = [];
   try {

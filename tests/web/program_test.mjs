@@ -1,7 +1,8 @@
 // The WebAssembly module against the console program: the same report, the
 // same exit code and the same failure report on every input, each run in a
-// fresh instance as the page makes them; and a failure's code offset names
-// the routine whose check failed, as llvm-objdump lists the module's code.
+// fresh instance as the page makes them; a failure's code offset names the
+// routine whose check failed, as llvm-objdump lists the module's code; and
+// the page's side of a run's worker, its messages each way.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -9,7 +10,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { runProgram } from '../../web/run.js';
+import { runInWorker, runProgram } from '../../web/run.js';
 import { exampleInput, latin1, runConsole, sourceDir, webBuild, withoutOffset } from './support.mjs';
 
 const createFsmExplain = createRequire(import.meta.url)(path.join(webBuild, 'fsm-explain.js'));
@@ -62,6 +63,101 @@ test("the report's storage, sized ahead or not, holds the console's bytes; a rep
   }
   const past = await runProgram(createFsmExplain, wasm, input, { largest: output.length - 1 });
   assert.deepEqual([past.output.length, past.tooLarge > output.length - 1], [0, true], 'one byte past the largest');
+});
+
+test('the report written so far is told now and then, at most every 100 ms, and no more than it has', async () => {
+  const input = latin1(`${'abcabxabcabcababcabz'.repeat(20000)}\r\nabcab\r\n`);
+  const told = [];
+  const started = Date.now();
+  const { output } = await runProgram(createFsmExplain, wasm, input, { onProgress: (bytes) => told.push(bytes) });
+  const elapsed = Date.now() - started;
+  assert.ok(told.length >= 1, 'told at the first write');
+  assert.ok(told.length <= elapsed / 100 + 1, `told ${told.length} times in ${elapsed} ms`);
+  assert.ok(told.every((bytes, i) => bytes > 0 && bytes <= output.length && (i === 0 || bytes >= told[i - 1])), `${told}`);
+});
+
+// A worker of the page's, with what it was sent and whether it was ended;
+// the test answers for it through its handlers.
+class FakeWorker {
+  static made = [];
+
+  constructor(url) {
+    Object.assign(this, { url, sent: [], terminated: 0 });
+    FakeWorker.made.push(this);
+  }
+
+  postMessage(message, transfer) {
+    this.sent.push({ message, transfer });
+  }
+
+  terminate() {
+    this.terminated += 1;
+  }
+}
+
+test("the page's run: the worker's answers settle it, Cancel ends it, and the input's storage goes to the worker", async () => {
+  globalThis.Worker = FakeWorker;
+  const result = { output: Uint8Array.of(1), stderr: new Uint8Array(0), exitCode: 0 };
+  const failed = (name, message) => (error) => error.name === name && (message === undefined || error.message === message);
+  const rows = [
+    { name: 'a result', answer: (w) => w.onmessage({ data: { result } }), settles: (run) => run.then((r) => assert.equal(r, result)) },
+    {
+      name: 'a report too large',
+      answer: (w) => w.onmessage({ data: { tooLarge: 5000 } }),
+      settles: (run) => assert.rejects(run, (error) => error.name === 'TooLarge' && error.bytes === 5000),
+    },
+    { name: 'an error in the worker', answer: (w) => w.onmessage({ data: { error: 'stopped' } }), settles: (run) => assert.rejects(run, failed('Error', 'stopped')) },
+    {
+      name: 'a worker that broke, saying why',
+      answer: (w) => w.onerror({ message: 'no memory', preventDefault: () => (w.prevented = true) }),
+      settles: (run) => assert.rejects(run, failed('Error', 'no memory')),
+    },
+    { name: 'a worker that broke without a word', answer: (w) => w.onerror({}), settles: (run) => assert.rejects(run, failed('Error', 'the worker failed')) },
+    {
+      name: 'a report that could not be handed over',
+      answer: (w) => w.onmessageerror(),
+      settles: (run) => assert.rejects(run, failed('Error', 'the report could not be handed to the page')),
+    },
+  ];
+  for (const row of rows) {
+    const input = Uint8Array.of(97, 13, 10, 97, 13, 10);
+    const told = [];
+    const signal = new AbortController().signal;
+    const run = runInWorker('worker.js', wasm, input, { onProgress: (bytes) => told.push(bytes), signal, expected: 77, largest: 9999 });
+    const worker = FakeWorker.made.at(-1);
+    assert.equal(worker.url, 'worker.js', row.name);
+    assert.deepEqual(worker.sent, [{ message: { wasm, input, expected: 77, largest: 9999 }, transfer: [input.buffer] }], `${row.name}: the input's storage handed over`);
+    worker.onmessage({ data: { progress: 10 } });
+    worker.onmessage({ data: { progress: 20 } });
+    assert.deepEqual([told, worker.terminated], [[10, 20], 0], `${row.name}: progress told, the worker going on`);
+    row.answer(worker);
+    await row.settles(run);
+    assert.equal(worker.terminated, 1, `${row.name}: the worker ended`);
+  }
+  assert.equal(FakeWorker.made[3].prevented, true, "a worker's error is the page's to say, not the browser's console's");
+
+  const part = Uint8Array.of(0, 97, 13, 10).subarray(1);
+  runInWorker('worker.js', wasm, part).catch(() => {});
+  assert.deepEqual(FakeWorker.made.at(-1).sent, [{ message: { wasm, input: part, expected: 0, largest: 2 ** 31 - 2 ** 25 }, transfer: [] }], 'a part of a storage is copied, and the defaults');
+
+  const cancel = new AbortController();
+  const cancelled = runInWorker('worker.js', wasm, Uint8Array.of(97), { signal: cancel.signal });
+  const worker = FakeWorker.made.at(-1);
+  cancel.abort();
+  await assert.rejects(cancelled, failed('AbortError'));
+  assert.equal(worker.terminated, 1, 'Cancel ends the worker');
+
+  const after = new AbortController();
+  const done = runInWorker('worker.js', wasm, Uint8Array.of(97), { signal: after.signal });
+  FakeWorker.made.at(-1).onmessage({ data: { result } });
+  await done;
+  after.abort();
+  assert.equal(FakeWorker.made.at(-1).terminated, 1, 'a Cancel after the result ends nothing more');
+
+  const early = new AbortController();
+  early.abort();
+  await assert.rejects(runInWorker('worker.js', wasm, Uint8Array.of(97), { signal: early.signal }), failed('AbortError'));
+  assert.deepEqual([FakeWorker.made.at(-1).sent, FakeWorker.made.at(-1).terminated], [[], 1], 'cancelled before it started: nothing sent');
 });
 
 // The module's routines from the disassembly, each with the offset it starts at.

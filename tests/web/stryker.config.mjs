@@ -2,7 +2,7 @@
 // mutant at a time and runs their node tests; a mutant the tests let pass is
 // a fault they would miss. Run from the source directory, with the console
 // build the tests compare with:
-//   FSM_LINUX_PROGRAM=$PWD/build/fsm-explain \
+//   FSM_LINUX_PROGRAM=$PWD/build/fsm-explain FSM_WEB_BUILD=$PWD/build-web \
 //     tests/web/node_modules/.bin/stryker run tests/web/stryker.config.mjs
 // (every module against every suite, the texts of messages.js mutated
 // too), or as the CTest test web_mutation_test (tests/web/mutation_test.mjs),
@@ -21,14 +21,24 @@ export const groups = [
       'tests/web/modules_test.mjs',
       'tests/web/faults_test.mjs',
       'tests/web/state_test.mjs',
+      'tests/web/rules_test.mjs',
       'tests/web/diagram_layout_test.mjs',
       'tests/web/diagram_faults_test.mjs',
       'tests/web/report_faults_test.mjs',
     ],
   },
+  // The page's state and the rules of its panels.
   {
-    mutate: ['web/stepper.js', 'web/session.js', 'web/input.js'],
-    tests: ['tests/web/state_test.mjs'],
+    mutate: [
+      'web/stepper.js',
+      'web/session.js',
+      'web/input.js',
+      'web/report_window.js',
+      'web/links.js',
+      'web/trace.js',
+      'web/viewport.js',
+    ],
+    tests: ['tests/web/state_test.mjs', 'tests/web/rules_test.mjs'],
   },
   // The page's words are texts in two tables, one per language: a text
   // changed is a text the page says differently, which only a test that
@@ -36,8 +46,22 @@ export const groups = [
   // which words a value picks) is mutated as any module's.
   {
     mutate: ['web/messages.js'],
-    tests: ['tests/web/state_test.mjs'],
+    tests: ['tests/web/state_test.mjs', 'tests/web/rules_test.mjs'],
     excludedMutations: ['StringLiteral'],
+  },
+  // The teaching: why a cell is what it is, the check of a student's report, the practice.
+  {
+    mutate: ['web/derivation.js', 'web/why.js', 'web/check.js', 'web/practice.js'],
+    tests: ['tests/web/teaching_test.mjs', 'tests/web/rules_test.mjs'],
+  },
+  {
+    mutate: ['web/export.js'],
+    tests: ['tests/web/export_test.mjs', 'tests/web/rules_test.mjs'],
+  },
+  // Running the program: the module in a fresh instance, and the worker's messages.
+  {
+    mutate: ['web/run.js'],
+    tests: ['tests/web/program_test.mjs'],
   },
 ];
 
@@ -261,18 +285,15 @@ export const equivalentMutants = [
       "runs counted down (1, 0, -1, ...) still each have an id of their own; the one they share with the refusal's 0 is never running, so no run's event is taken for it",
   },
   {
-    file: 'web/input.js',
+    file: 'web/encoding.js',
     line: 'if (!bytes.some((b) => b >= 0x80)) return false;',
     mutants: [['b >= 0x80', 'b > 0x80']],
     reason: 'in valid UTF-8 a byte 0x80 continues a character whose first byte is above 0x80, so a file with one has another',
   },
   {
-    file: 'web/input.js',
-    line: 'for (let i = 0; i < bytes.length && line < 2; i += 1) {',
-    mutants: [
-      ['line < 2', 'true'],
-      ['line < 2', 'line <= 2'],
-    ],
-    reason: "the bytes after line 2 are counted into a third length that is never read: the loop only stops later",
+    file: 'web/why.js',
+    line: 'export const initialWhy = () => ({ derivation: null, chosen: false, step: null });',
+    mutants: [['false', 'true']],
+    reason: 'a chosen cell is kept only while the step stays the one it was chosen at, and the first why stands at no step (null), which no step is',
   },
 ];
