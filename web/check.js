@@ -99,7 +99,7 @@ export function byteName(byte) {
   const names = { 0x0d: 'CR', 0x0a: 'LF', 0x09: 'TAB', 0x20: 'SP' };
   const code = `0x${byte.toString(16).toUpperCase().padStart(2, '0')}`;
   if (byte in names) return `${code} (${names[byte]})`;
-  if (byte < 0x20 || byte === 0x7f) return code;
+  if (byte <= 0x1f || byte === 0x7f) return code;
   return `${code} '${decodeText(Uint8Array.of(byte))}'`;
 }
 
