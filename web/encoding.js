@@ -18,9 +18,7 @@ export const LongestPattern = 400;
 
 // The bytes that a string of hexadecimal digits spells, two digits a byte.
 export function bytesFromHex(hex) {
-  const bytes = new Uint8Array(hex.length / 2);
-  for (let i = 0; i < bytes.length; i += 1) bytes[i] = parseInt(hex.substr(2 * i, 2), 16);
-  return bytes;
+  return Uint8Array.from({ length: hex.length / 2 }, (_, i) => parseInt(hex.substr(2 * i, 2), 16));
 }
 
 // The text that Windows-1251 bytes stand for.

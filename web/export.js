@@ -16,13 +16,14 @@ export function svgFile(table, options = {}) {
   const svg = drawDiagram(table, options);
   return (
     '<?xml version="1.0" encoding="UTF-8"?>\n' +
-    svg.replace(/^<svg[^>]*>/, (open) => `${open}\n<style>${SvgStyle}</style>\n<rect class="paper" width="100%" height="100%"/>`) +
+    svg.replace(/<svg[^>]*>/, (open) => `${open}\n<style>${SvgStyle}</style>\n<rect class="paper" width="100%" height="100%"/>`) +
     '\n'
   );
 }
 
 // The printable ASCII signs LaTeX gives a meaning of its own, or that its
-// default fonts draw as other signs; each is written by its code.
+// default fonts draw as other signs; each is written by its code. (No byte
+// above ASCII is one of them in Windows-1251.)
 const LatexSpecials = new Set('#$%&~_^\\{}<>|"\'`-');
 
 // A byte as LaTeX text in typewriter type: a letter or a digit as itself, a
@@ -32,7 +33,7 @@ const LatexSpecials = new Set('#$%&~_^\\{}<>|"\'`-');
 export function latexByte(byte) {
   const label = byteLabel(byte);
   if (label.length > 1) return `\\texttt{${label.replace('\\', '\\textbackslash{}')}}`;
-  if (byte < 0x80 && LatexSpecials.has(label)) return `\\texttt{\\char"${byte.toString(16).toUpperCase()}}`;
+  if (LatexSpecials.has(label)) return `\\texttt{\\char"${byte.toString(16).toUpperCase()}}`;
   return `\\texttt{${label}}`;
 }
 

@@ -142,3 +142,24 @@ test('export: the table and the TikZ picture compile with pdflatex', { skip: ski
     });
   }
 });
+
+test('export: the SVG styles all it draws; the table has each state once, in tabulars of 16; the TikZ row and its arcs', () => {
+  const svg = svgFile(tables[2].table);
+  for (const drawn of ['.paper', 'text', '.state circle', '.transition path', '.start', 'marker path', '.label-box']) {
+    assert.match(svg.match(/<style>([^<]*)<\/style>/)[1], new RegExp(`(^|[},])${drawn.replace('.', '\\.')}[,{]`), `${drawn} styled`);
+  }
+  assert.ok(svg.endsWith('</svg>\n'), 'the file ends with its line');
+  for (const { name, table } of [...tables, { name: '16 states', table: tableOf(latin1(`a\r\n${'a'.repeat(15)}\r\n`)) }]) {
+    const latex = latexTable(table);
+    const states = [...latex.matchAll(/^\$f\$((?: & \d+)+) \\\\$/gm)].flatMap(([, header]) => header.split(' & ').slice(1).map(Number));
+    assert.deepEqual(states, Array.from({ length: table.m + 1 }, (_, q) => q), `${name}: each state once, in order`);
+    const tabulars = latex.split('\\end{tabular}').length - 1;
+    assert.equal(tabulars, Math.ceil((table.m + 1) / 16), `${name}: tabulars of 16 states`);
+    assert.equal(latex.split('\\end{tabular}\n\n\\medskip\n\n\\begin{tabular}').length, tabulars, `${name}: one under another`);
+  }
+  const row = (m) => tikzAutomaton(tableOf(latin1(`a\r\n${'a'.repeat(m)}\r\n`))).match(/node distance=([\d.]+)cm/)[1];
+  assert.equal(row(225), '2', '225 states 2 cm apart');
+  // ababaca's arc 3 → 1 goes back over 2 states: (30 + 25 √2) hundredths of the 2 cm between states.
+  assert.match(tikzAutomaton(tables[2].table), /\\draw \(q3\) \.\. controls \+\(-110:1\.31cm\) and \+\(-70:1\.31cm\) \.\. \(q1\)/);
+  assert.doesNotMatch(tikzAutomaton(tables[3].table), /\\path/, 'a single state without arrows has no path of them');
+});

@@ -76,14 +76,17 @@ export default {
   mutate: groups.flatMap((group) => group.mutate),
   testRunner: 'command',
   commandRunner: { command: testCommand([...new Set(groups.flatMap((group) => group.tests))]) },
-  // The sandbox holds the modules, their tests and the examples and the table of
-  // line rules that the tests read.
+  // The sandbox holds the modules, their tests, and what the tests read: the
+  // examples, the fuzzer's seeds and the table of line rules.
   ignorePatterns: [
     '/*',
     '!/web',
     '/web/*',
     '!/web/*.js',
     '!/examples',
+    '!/fuzz',
+    '/fuzz/*',
+    '!/fuzz/corpus',
     '!/tests',
     '/tests/*',
     '!/tests/line_rules.txt',
@@ -295,5 +298,29 @@ export const equivalentMutants = [
     line: 'export const initialWhy = () => ({ derivation: null, chosen: false, step: null });',
     mutants: [['false', 'true']],
     reason: 'a chosen cell is kept only while the step stays the one it was chosen at, and the first why stands at no step (null), which no step is',
+  },
+  {
+    file: 'web/export.js',
+    line: "const label = `{${bytes.map(latexByte).join(', ')}}`;",
+    mutants: [["', '", '""']],
+    reason: 'f[q, c] = k > 0 means that P[0..k] ends with c, so each arrow is taken by one byte alone and a label has nothing to join',
+  },
+  {
+    file: 'web/export.js',
+    line: "'\\\\usepackage[utf8]{inputenc}',",
+    mutants: [["'\\\\usepackage[utf8]{inputenc}'", '""']],
+    reason: "LaTeX reads its input as UTF-8 without it (since 2018, and in Debian's TeX Live), so the document compiles the same",
+  },
+  {
+    file: 'web/export.js',
+    line: "'',",
+    mutants: [["''", '"Stryker was here!"']],
+    reason: 'it stands after \\end{document}, where LaTeX reads nothing',
+  },
+  {
+    file: 'web/export.js',
+    line: "].join('\\n');",
+    mutants: [["'\\n'", '""']],
+    reason: "each piece ends with its own line end, and the preamble's commands need none between them: the document compiles the same",
   },
 ];
