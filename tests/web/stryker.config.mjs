@@ -323,4 +323,17 @@ export const equivalentMutants = [
     mutants: [["'\\n'", '""']],
     reason: "each piece ends with its own line end, and the preamble's commands need none between them: the document compiles the same",
   },
+  {
+    file: 'web/run.js',
+    line: 'if (end > capacity) {',
+    mutants: [['end > capacity', 'end >= capacity']],
+    reason: 'a write that ends just where the storage does then grows it a write early: the same bytes, copied once sooner',
+  },
+  {
+    file: 'web/run.js',
+    line: 'if (onProgress === null || now - told < ProgressInterval) return;',
+    mutants: [['now - told < ProgressInterval', 'now - told <= ProgressInterval']],
+    reason:
+      'they part only for a write exactly 100 ms after the last telling, told at once or with the next write: when the page hears of the progress is the clock\'s matter, what it is told is the same',
+  },
 ];
