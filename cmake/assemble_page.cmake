@@ -15,7 +15,8 @@
 # Each module becomes a function that returns what it exports, and each import
 # takes the names from what its module returned, so the modules stay plain ES
 # modules in the sources. They follow one form: imports read
-# import { a, b } from './name.js'; on one line, and exports are
+# import { a, b } from './name.js'; or import * as name from './name.js';
+# (the module's names as one object), and exports are
 # "export function", "export async function" or "export const" at the start
 # of a line.
 #
@@ -43,17 +44,28 @@ endfunction()
 function(bundle out_var modules)
   string(REPLACE "|" ";" modules "${modules}")
   set(result "")
+  set(bundled "")
   foreach(file IN LISTS modules)
     get_filename_component(name "${file}" NAME_WE)
     read_checked("${file}" body)
     string(REGEX REPLACE "import {([^}]*)} from '\\./([a-z_]+)\\.js';" "const {\\1} = module_\\2;" body "${body}")
+    string(REGEX REPLACE "import \\* as ([A-Za-z]+) from '\\./([a-z_]+)\\.js';" "const \\1 = module_\\2;" body "${body}")
     if(body MATCHES "(^|\n)import ")
-      message(FATAL_ERROR "${file}: an import of another form than import { ... } from './name.js';")
+      message(FATAL_ERROR "${file}: an import of another form than import { ... } from './name.js'; or import * as name from './name.js';")
     endif()
-    string(REGEX MATCHALL "\nexport (async function|function|const) [A-Za-z0-9_]+" exports "${body}")
+    # A module runs where it stands, so what it imports must stand before it.
+    string(REGEX MATCHALL "= module_[a-z_]+" imported "${body}")
+    foreach(import IN LISTS imported)
+      string(REPLACE "= module_" "" import "${import}")
+      if(NOT import IN_LIST bundled)
+        message(FATAL_ERROR "${file} imports ${import}.js, which does not come before it in the list of modules")
+      endif()
+    endforeach()
+    list(APPEND bundled "${name}")
+    string(REGEX MATCHALL "\nexport (async function|function|const) [A-Za-z0-9_$]+" exports "${body}")
     set(names "")
     foreach(export IN LISTS exports)
-      string(REGEX REPLACE ".* ([A-Za-z0-9_]+)$" "\\1" exported "${export}")
+      string(REGEX REPLACE ".* ([A-Za-z0-9_$]+)$" "\\1" exported "${export}")
       list(APPEND names "${exported}")
     endforeach()
     string(REPLACE "\nexport " "\n" body "${body}")

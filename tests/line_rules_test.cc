@@ -1,12 +1,16 @@
 // ReadInputLine over real files: the two values that the line rules give for
 // the bytes of input.txt, with the file's size known and with it unknown
-// (the reader then grows its storage as the line goes on).
+// (the reader then grows its storage as the line goes on). The rows are the
+// table in line_rules.txt, which the page's tests read as well.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "driver/driver.h"
 #include "support/program.h"
@@ -47,57 +51,80 @@ Lines ReadLines(std::string_view input, bool size_known) {
 }
 
 struct LineCase {
-  const char* name;
+  std::string name;
   std::string input;
   std::string T;
   std::string P;
 };
 
-const std::string Long300 = Repeat("0123456789", 30);
-// Longer than the reader's blocks, with CRs to drop all over it.
-const std::string LongMegabytes = Repeat("ab\rcdefgh\xE0", 600000);
-const std::string LongMegabytesValue = Repeat("abcdefgh\xE0", 600000);
+// The bytes a field of the table spells: quoted pieces, with the escapes
+// \r, \n, \xHH and a backslash before \ or ", and *N after a piece to
+// repeat it.
+std::string Field(std::string_view field, const std::string& row) {
+  std::string bytes;
+  std::size_t k = 0;
+  while (k < field.size()) {
+    if (field[k] == ' ') {
+      k += 1;
+    } else if (field[k] == '"') {
+      std::string piece;
+      for (k += 1; k < field.size() && field[k] != '"'; k += 1) {
+        if (field[k] != '\\') {
+          piece += field[k];
+          continue;
+        }
+        const char escaped = field[++k];
+        if (escaped == 'x') {
+          piece += static_cast<char>(std::stoi(std::string(field.substr(k + 1, 2)), nullptr, 16));
+          k += 2;
+        } else {
+          piece += escaped == 'r' ? '\r' : escaped == 'n' ? '\n' : escaped;
+        }
+      }
+      k += 1;
+      std::size_t times = 1;
+      if (k < field.size() && field[k] == '*') {
+        std::size_t digits = 0;
+        times = std::stoul(std::string(field.substr(k + 1)), &digits);
+        k += 1 + digits;
+      }
+      bytes += Repeat(piece, times);
+    } else {
+      ADD_FAILURE() << "row \"" << row << "\": no piece at \"" << field.substr(k) << "\"";
+      break;
+    }
+  }
+  return bytes;
+}
 
-const LineCase Cases[] = {
-    {"empty file", "", "", ""},
-    {"one line without line end", "abc", "abc", ""},
-    {"one line with CR LF", "abc\r\n", "abc", ""},
-    {"LF between lines, last line without line end", "abc\nxyz", "abc", "xyz"},
-    {"three lines with CR LF", "abc\r\nxyz\r\nmore\r\n", "abc", "xyz"},
-    {"lone CR inside a line dropped", "ab\rcd\r\nxy", "abcd", "xy"},
-    {"CR CR LF", "abc\r\r\nxyz", "abc", "xyz"},
-    {"CR at the start of line 2 and at the end of the file", "abc\r\n\rxyz\r", "abc", "xyz"},
-    {"empty line 1", "\r\nxyz", "", "xyz"},
-    {"two empty lines", "\n\nxyz", "", ""},
-    {"byte 26 ends P", "abc\r\nxy\x1Az\r\n", "abc", "xy"},
-    {"byte 26 first in line 2", "abc\r\n\x1Axyz", "abc", ""},
-    {"byte-order mark kept",
-     "\xEF\xBB\xBF"
-     "abc\r\nxy",
-     "\xEF\xBB\xBF"
-     "abc",
-     "xy"},
-    {"byte 0 and other control bytes stored", std::string("a\0b\x01\x0B\x0C\x19\x1B\x7F\xFF\r\nx\0y", 15),
-     std::string("a\0b\x01\x0B\x0C\x19\x1B\x7F\xFF", 10), std::string("x\0y", 3)},
-    {"300-byte lines", Long300 + "\r\n" + Long300 + "\r\n", Long300, Long300},
-    {"multi-megabyte line 1", LongMegabytes + "\r\nxyz\r\n", LongMegabytesValue, "xyz"},
-    {"multi-megabyte last line without line end", "abc\n" + LongMegabytes, "abc", LongMegabytesValue},
-    // The reader takes the file in blocks of 1 MiB: line ends across and at their edges, and at 64 KiB edges.
-    {"CR LF across a 64 KiB edge", std::string(65535, 'x') + "\r\nxyz", std::string(65535, 'x'), "xyz"},
-    {"LF at a 64 KiB edge", std::string(65535, 'x') + "\nxyz\n", std::string(65535, 'x'), "xyz"},
-    {"CR LF across a 1 MiB edge", std::string((1 << 20) - 1, 'x') + "\r\nxyz", std::string((1 << 20) - 1, 'x'), "xyz"},
-    {"LF at a 1 MiB edge", std::string((1 << 20) - 1, 'x') + "\nxyz\r\n", std::string((1 << 20) - 1, 'x'), "xyz"},
-    {"byte 26 after a 1 MiB edge",
-     "ab\r\n" + std::string(1 << 20, 'y') +
-         "\x1A"
-         "cd",
-     "ab", std::string(1 << 20, 'y')},
-};
+// The rows of the table of line rules, which the page's tests read too.
+std::vector<LineCase> TableRows() {
+  std::ifstream table(FSM_LINE_RULES);
+  EXPECT_TRUE(table) << FSM_LINE_RULES;
+  std::vector<LineCase> rows;
+  for (std::string line; std::getline(table, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string_view> fields;
+    std::string_view rest = line;
+    for (std::size_t bar; (bar = rest.find(" | ")) != std::string_view::npos; rest.remove_prefix(bar + 3)) {
+      fields.push_back(rest.substr(0, bar));
+    }
+    fields.push_back(rest);
+    if (fields.size() != 4) {
+      ADD_FAILURE() << "a row of " << fields.size() << " fields: " << line;
+      continue;
+    }
+    rows.push_back({std::string(fields[0]), Field(fields[1], line), Field(fields[2], line), Field(fields[3], line)});
+  }
+  EXPECT_GE(rows.size(), 20u) << "rows read from " << FSM_LINE_RULES;
+  return rows;
+}
 
 TEST(LineRules, ValuesOfTheTwoLines) {
+  const std::vector<LineCase> rows = TableRows();
   for (bool size_known : {true, false}) {
-    for (const LineCase& row : Cases) {
-      SCOPED_TRACE(std::string(row.name) + (size_known ? ", size known" : ", size unknown"));
+    for (const LineCase& row : rows) {
+      SCOPED_TRACE(row.name + (size_known ? ", size known" : ", size unknown"));
       Lines lines = ReadLines(row.input, size_known);
       EXPECT_TRUE(lines.T == row.T) << "T has " << lines.T.size() << " bytes, expected " << row.T.size();
       EXPECT_TRUE(lines.P == row.P) << "P has " << lines.P.size() << " bytes, expected " << row.P.size();
@@ -136,26 +163,6 @@ TEST(LineRules, StorageFollowsTheLines) {
     EXPECT_TRUE(Take(first) == T);
     EXPECT_EQ(Take(second), "ab");
     platform::Close(reader.file, &error);
-  }
-}
-
-// A byte 26 in line 1 ends the data there: P is empty, whether line 2 lies
-// in the block already read or past it.
-TEST(LineRules, Byte26InLine1) {
-  const LineCase cases[] = {
-      {"line 2 in the same block",
-       "ab\x1A"
-       "cd\r\nxy\r\n",
-       "ab", ""},
-      {"line 2 past a 1 MiB block", "ab\x1A" + std::string(1 << 20, 'c') + "\r\nxy\r\n", "ab", ""},
-  };
-  for (bool size_known : {true, false}) {
-    for (const LineCase& row : cases) {
-      SCOPED_TRACE(std::string(row.name) + (size_known ? ", size known" : ", size unknown"));
-      Lines lines = ReadLines(row.input, size_known);
-      EXPECT_EQ(lines.T, row.T);
-      EXPECT_EQ(lines.P, row.P);
-    }
   }
 }
 

@@ -4,79 +4,53 @@
 // is UTF-8 rather than Windows-1251, is said to be so, and whether it would
 // be identical once its line ends or its encoding were the program's.
 
-import { decodeText, encodeText } from './encoding.js';
+import { decodeText, isUtf8Text } from './encoding.js';
+import { convertUtf8 } from './input.js';
 import { say } from './messages.js';
 
 const CR = 0x0d;
 const LF = 0x0a;
-const utf8 = new TextDecoder('utf-8', { fatal: true });
 
-function sameBytes(a, b) {
-  if (a.length !== b.length) return false;
-  for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) return false;
-  return true;
+const sameBytes = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
+
+// Where each LF of the bytes stands, in order.
+function lineFeeds(bytes) {
+  const at = [];
+  for (let i = bytes.indexOf(LF); i !== -1; i = bytes.indexOf(LF, i + 1)) at.push(i);
+  return at;
 }
 
-// 'utf-8' when the bytes are valid UTF-8 and hold a character above ASCII
-// (which Windows-1251 text in Russian all but never is), else 'windows-1251'.
+// 'utf-8' when the bytes are text saved as UTF-8 (isUtf8Text), else 'windows-1251'.
 export function encodingOf(bytes) {
-  if (!bytes.some((b) => b >= 0x80)) return 'windows-1251';
-  try {
-    utf8.decode(bytes);
-    return 'utf-8';
-  } catch {
-    return 'windows-1251';
-  }
+  return isUtf8Text(bytes) ? 'utf-8' : 'windows-1251';
 }
 
 // How the lines of the bytes end: 'crlf', 'lf', 'mixed', or 'none' for no line end.
 export function lineEndsOf(bytes) {
-  let crlf = 0;
-  let lf = 0;
-  for (let i = 0; i < bytes.length; i += 1) {
-    if (bytes[i] !== LF) continue;
-    if (i > 0 && bytes[i - 1] === CR) crlf += 1;
-    else lf += 1;
-  }
-  if (crlf + lf === 0) return 'none';
-  return lf === 0 ? 'crlf' : crlf === 0 ? 'lf' : 'mixed';
+  const ends = lineFeeds(bytes);
+  const crlf = ends.filter((i) => bytes[i - 1] === CR).length;
+  if (ends.length === 0) return 'none';
+  if (crlf === ends.length) return 'crlf';
+  return crlf === 0 ? 'lf' : 'mixed';
 }
 
 // The bytes with each LF that no CR stands before made CR LF.
 function withCrLf(bytes) {
   const out = [];
   bytes.forEach((b, i) => {
-    if (b === LF && (i === 0 || bytes[i - 1] !== CR)) out.push(CR);
+    if (b === LF && bytes[i - 1] !== CR) out.push(CR);
     out.push(b);
   });
   return Uint8Array.from(out);
 }
 
-// UTF-8 bytes as Windows-1251 bytes, or null where a character has none.
-function asWindows1251(bytes) {
-  let text;
-  try {
-    text = utf8.decode(bytes);
-  } catch {
-    return null;
-  }
-  const encoded = encodeText(text.replace(/^\uFEFF/, ''));
-  return encoded.bytes ?? null;
-}
-
-// Line n (from 1) of the bytes, without its LF and a CR before it, and where it starts.
-function lineAt(bytes, n) {
-  let start = 0;
-  for (let k = 1; k < n; k += 1) {
-    const lf = bytes.indexOf(LF, start);
-    if (lf === -1) return null;
-    start = lf + 1;
-  }
-  if (start > bytes.length || (start === bytes.length && n > 1)) return null;
+// The line that starts at start, without its LF and a CR before it; null
+// where the bytes end with the LF before it.
+function lineFrom(bytes, start) {
+  if (start > 0 && start === bytes.length) return null;
   const lf = bytes.indexOf(LF, start);
-  let end = lf === -1 ? bytes.length : lf;
-  if (end > start && bytes[end - 1] === CR) end -= 1;
-  return { start, bytes: bytes.subarray(start, end) };
+  const line = bytes.subarray(start, lf === -1 ? bytes.length : lf);
+  return line.at(-1) === CR ? line.subarray(0, -1) : line;
 }
 
 // The comparison of a student's report (given) with the program's (expected):
@@ -90,20 +64,15 @@ function lineAt(bytes, n) {
 //   UTF-8 report), 'shorter', 'longer' or 'byte'.
 export function compareReports(expected, given) {
   if (sameBytes(expected, given)) return { identical: true };
+  // They differ, in a byte or in length, so the first difference ends this.
   let at = 0;
-  while (at < expected.length && at < given.length && expected[at] === given[at]) at += 1;
-  let line = 1;
-  let lineStart = 0;
-  for (let i = 0; i < at; i += 1) {
-    if (expected[i] === LF) {
-      line += 1;
-      lineStart = i + 1;
-    }
-  }
-  const byteOf = (bytes) => (at < bytes.length ? bytes[at] : null);
-  const version = (bytes) => ({ line: lineAt(bytes, line)?.bytes ?? null, byte: byteOf(bytes) });
+  while (expected[at] === given[at]) at += 1;
+  const before = lineFeeds(expected.subarray(0, at));
+  const line = before.length + 1;
+  const lineStart = before.length === 0 ? 0 : before.at(-1) + 1;
+  const version = (bytes) => ({ line: lineFrom(bytes, lineStart), byte: at < bytes.length ? bytes[at] : null });
   const encoding = encodingOf(given);
-  const converted = encoding === 'utf-8' ? asWindows1251(given) : null;
+  const converted = encoding === 'utf-8' ? (convertUtf8(given).bytes ?? null) : null;
   const result = {
     identical: false,
     line,
@@ -118,8 +87,8 @@ export function compareReports(expected, given) {
   const e = result.expected.byte;
   const g = result.given.byte;
   if (e === CR && g === LF) result.cause = 'line-end';
-  else if (encoding === 'utf-8' && g !== null && g >= 0x80) result.cause = 'encoding';
   else if (g === null) result.cause = 'shorter';
+  else if (encoding === 'utf-8' && g >= 0x80) result.cause = 'encoding';
   else if (e === null) result.cause = 'longer';
   else result.cause = 'byte';
   return result;
@@ -130,7 +99,7 @@ export function byteName(byte) {
   const names = { 0x0d: 'CR', 0x0a: 'LF', 0x09: 'TAB', 0x20: 'SP' };
   const code = `0x${byte.toString(16).toUpperCase().padStart(2, '0')}`;
   if (byte in names) return `${code} (${names[byte]})`;
-  if (byte < 0x20 || byte === 0x7f) return code;
+  if (byte <= 0x1f || byte === 0x7f) return code;
   return `${code} '${decodeText(Uint8Array.of(byte))}'`;
 }
 
@@ -138,13 +107,13 @@ export function byteName(byte) {
 export function checkSentences(result, language) {
   const t = (key, ...values) => say(language, key, ...values);
   if (result.identical) return [t('checkIdentical')];
-  const named = (byte) => (byte === null ? '—' : byteName(byte));
-  const [expected, given] = [named(result.expected.byte), named(result.given.byte)];
+  const [expected, given] = [result.expected.byte, result.given.byte];
   const sentences = [];
-  if (result.cause === 'shorter') sentences.push(t('checkShorter', result.line, expected));
-  else if (result.cause === 'longer') sentences.push(t('checkLonger', given));
-  else sentences.push(t('checkDiffers', result.line, result.column, expected, given));
-  if (result.cause === 'line-end' || result.lineEnds === 'lf' || result.lineEnds === 'mixed') sentences.push(t('checkLineEnd'));
+  if (result.cause === 'shorter') sentences.push(t('checkShorter', result.line, byteName(expected)));
+  else if (result.cause === 'longer') sentences.push(t('checkLonger', byteName(given)));
+  else sentences.push(t('checkDiffers', result.line, result.column, byteName(expected), byteName(given)));
+  // A report with an LF alone where the program's has CR LF has lines that end so.
+  if (result.lineEnds === 'lf' || result.lineEnds === 'mixed') sentences.push(t('checkLineEnd'));
   if (result.encoding === 'utf-8') sentences.push(t('checkEncoding'));
   if (result.identicalWithCrLf) sentences.push(t('checkSameWithCrLf'));
   if (result.identicalInWindows1251) sentences.push(t('checkSameIn1251'));

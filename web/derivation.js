@@ -41,10 +41,11 @@ export function deriveCell(report, q, byte) {
 }
 
 // The derivation of the cell that trace step n (from 1) takes, with the
-// step: null where the report holds no such step.
+// step: null where the report holds no such step (a report without a grid
+// has no trace).
 export function deriveStep(report, n) {
   const line = readTraceLine(report, n);
-  if (line === null || report.table === null) return null;
+  if (line === null) return null;
   return { ...deriveCell(report, line.state, line.byte), step: n, position: line.position, next: line.next };
 }
 

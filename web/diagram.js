@@ -15,6 +15,7 @@
 // arrow leads to.
 
 import { decodeText } from './encoding.js';
+import { say } from './messages.js';
 
 const Radius = 18;
 const Spacing = 84; // between the centres of neighbouring states
@@ -408,7 +409,8 @@ export function layoutDiagram(table, options = {}) {
 // The SVG markup of the automaton for a table { m, rows: [{ byte, cells }] };
 // with options.current, a view of the row and the arrows of that state only
 // (and of options.taken, the arrow just taken). The arrows come first, then
-// the states, then the labels, each on a box of its own over everything.
+// the states, then the labels, each on a box of its own over everything;
+// options.language ('ru' or 'en', English unless given) is the legend's.
 export function drawDiagram(table, options = {}) {
   const { m, width, height, states, start, arrows, legend } = layoutDiagram(table, options);
   const parts = [
@@ -443,6 +445,6 @@ export function drawDiagram(table, options = {}) {
         `<text x="${middle.x}" y="${middle.y}" text-anchor="middle">${escape(text)}</text></g>`,
     );
   }
-  parts.push(`<text class="legend" x="${legend.x}" y="${round(legend.y)}">every other byte → 0</text>`, '</svg>');
+  parts.push(`<text class="legend" x="${legend.x}" y="${round(legend.y)}">${escape(say(options.language ?? 'en', 'legend'))}</text>`, '</svg>');
   return parts.join('\n');
 }

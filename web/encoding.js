@@ -1,8 +1,10 @@
-// Windows-1251, the character set of input.txt and of the report. The
-// encoder comes from the browser's own decoder: the upper half of the byte
-// range is decoded once and the result inverted; the lower half is ASCII.
+// Windows-1251, the character set of input.txt and of the report, and
+// UTF-8, which a file saved by another editor may be in. The encoder comes
+// from the browser's own decoder: the upper half of the byte range is
+// decoded once and the result inverted; the lower half is ASCII.
 
 const decoder = new TextDecoder('windows-1251');
+const utf8 = new TextDecoder('utf-8', { fatal: true });
 
 // The byte of each character above ASCII that Windows-1251 has.
 const upperByteOf = new Map(
@@ -14,9 +16,33 @@ const upperByteOf = new Map(
 // The longest pattern the program accepts, in bytes.
 export const LongestPattern = 400;
 
+// The bytes that a string of hexadecimal digits spells, two digits a byte.
+export function bytesFromHex(hex) {
+  return Uint8Array.from({ length: hex.length / 2 }, (_, i) => parseInt(hex.substr(2 * i, 2), 16));
+}
+
 // The text that Windows-1251 bytes stand for.
 export function decodeText(bytes) {
   return decoder.decode(bytes);
+}
+
+// The text of UTF-8 bytes, without a byte order mark at their start;
+// throws on bytes that are no UTF-8.
+export function decodeUtf8(bytes) {
+  return utf8.decode(bytes);
+}
+
+// Whether the bytes are valid UTF-8 that has a byte above ASCII: text saved
+// as UTF-8 rather than Windows-1251, which Russian text in Windows-1251 all
+// but never is.
+export function isUtf8Text(bytes) {
+  if (!bytes.some((b) => b >= 0x80)) return false;
+  try {
+    utf8.decode(bytes);
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 // A character as a message names it: itself in quotes and its code point.

@@ -5,6 +5,7 @@
 // whose PDF holds each tabular and the picture on a page its size.
 
 import { byteLabel, drawDiagram, layoutDiagram } from './diagram.js';
+import { say } from './messages.js';
 
 // The page's look of the diagram, for an SVG file that has no page around it.
 const SvgStyle =
@@ -18,7 +19,7 @@ export function svgFile(table, options = {}) {
   const svg = drawDiagram(table, options);
   return (
     '<?xml version="1.0" encoding="UTF-8"?>\n' +
-    svg.replace(/^<svg[^>]*>/, (open) => `${open}\n<style>${SvgStyle}</style>\n<rect class="paper" width="100%" height="100%"/>`) +
+    svg.replace(/<svg[^>]*>/, (open) => `${open}\n<style>${SvgStyle}</style>\n<rect class="paper" width="100%" height="100%"/>`) +
     '\n'
   );
 }
@@ -139,4 +140,22 @@ export function latexDocument(...pieces) {
     '\\end{document}',
     '',
   ].join('\n');
+}
+
+// The PNG's pixels per unit of the SVG.
+export const PngScale = 2;
+
+// The size of an SVG drawing, in its units: { width, height }.
+export function svgSize(svg) {
+  const [, width, height] = svg.match(/ width="(\d+)" height="(\d+)"/).map(Number);
+  return { width, height };
+}
+
+// The file that "Save" gives of a kind ('svg', 'latex' or 'tikz') for the
+// table, its texts in language: { name, type, text }; the LaTeX ones are
+// documents of their own. The PNG is drawn from the SVG's file.
+export function exportFile(kind, table, language) {
+  if (kind === 'svg') return { name: 'automaton.svg', type: 'image/svg+xml', text: svgFile(table, { language }) };
+  const piece = kind === 'latex' ? latexTable(table) : tikzAutomaton(table, { legend: say(language, 'legend') });
+  return { name: kind === 'latex' ? 'table.tex' : 'automaton.tex', type: 'application/x-tex', text: latexDocument(piece) };
 }

@@ -1,20 +1,26 @@
 // The input before a run: the fields as input.txt, a loaded file read for
 // what the fields can show of it, the traps in either that the program's
-// line rules act on, and the size of the report a run will write.
+// line rules act on, and the size of the report a run will write against
+// the largest the page takes.
 
-import { LongestPattern, characterName, decodeText, encodeText, inputFile } from './encoding.js';
+import { LongestPattern, characterName, decodeText, decodeUtf8, encodeText, inputFile, isUtf8Text } from './encoding.js';
 import { readZeroByte } from './report.js';
 
 const CR = 13;
 const LF = 10;
 const Sub = 26;
 
-// input.txt of the fields, each normalised to NFC first (a letter typed as
-// a base letter and a combining mark is one character of Windows-1251):
-// { bytes, text, pattern } or { refusal: { field, character, position } }.
+// The fields' texts as a run takes them: each normalised to NFC (a letter
+// typed as a base letter and a combining mark is one character of
+// Windows-1251): { text, pattern }.
+export function fieldsOf(rawText, rawPattern) {
+  return { text: rawText.normalize('NFC'), pattern: rawPattern.normalize('NFC') };
+}
+
+// input.txt of the fields (fieldsOf): { bytes, text, pattern } or
+// { refusal: { field, character, position } }.
 export function fieldsInput(rawText, rawPattern) {
-  const text = rawText.normalize('NFC');
-  const pattern = rawPattern.normalize('NFC');
+  const { text, pattern } = fieldsOf(rawText, rawPattern);
   for (const [field, value] of [
     ['text', text],
     ['pattern', pattern],
@@ -27,13 +33,36 @@ export function fieldsInput(rawText, rawPattern) {
   return { bytes: inputFile(text, pattern).bytes, text, pattern };
 }
 
+// The count beside the pattern's field: { message, over }, its length in
+// bytes against the limit, or the character it holds that Windows-1251
+// lacks; over when it is no pattern the program takes.
+export function patternCount(rawPattern) {
+  const encoded = fieldsInput('', rawPattern);
+  if (encoded.refusal !== undefined) return { message: ['notInCp1251', encoded.refusal.character], over: true };
+  const length = encoded.bytes.length - 4;
+  return { message: ['patternCount', length, LongestPattern], over: length > LongestPattern };
+}
+
 // The characters in a field that the line rules act on: 'sub' for a Ctrl-Z,
-// which ends the line, 'zero' for a byte 0, which the program refuses.
+// which ends the data, 'zero' for a byte 0, which the program refuses.
 export function fieldTraps(value) {
   const traps = [];
   if (value.includes('\u001a')) traps.push('sub');
   if (value.includes('\u0000')) traps.push('zero');
   return traps;
+}
+
+// The warnings on the fields' traps, the text's first: messages.
+export function fieldWarnings(text, pattern) {
+  return Object.entries({ text, pattern }).flatMap(([field, value]) =>
+    fieldTraps(value).map((trap) => [trap === 'sub' ? 'warnSub' : 'warnZero', field]),
+  );
+}
+
+// The fields of an example's input.txt (Windows-1251 bytes): { text, pattern }.
+export function exampleFields(bytes) {
+  const [text, pattern = ''] = decodeText(bytes).split(/\r?\n/);
+  return { text, pattern };
 }
 
 // What the fields can show of a loaded file: { text, pattern } when its bytes
@@ -63,50 +92,38 @@ export function fileFields(bytes) {
   return { text, pattern };
 }
 
-const utf8 = new TextDecoder('utf-8', { fatal: true });
-
-// Whether the bytes are valid UTF-8 that has a byte above ASCII: a file
-// that was saved as UTF-8 rather than Windows-1251.
-export function isUtf8Text(bytes) {
-  if (!bytes.some((b) => b >= 0x80)) return false;
-  try {
-    utf8.decode(bytes);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
 // The bytes of a UTF-8 file in Windows-1251, NFC normalised: { bytes } or
 // { missing } naming the first character Windows-1251 lacks. Line ends and
 // every other byte below 0x80 stay as they are; the decoder drops a byte
 // order mark at the start.
 export function convertUtf8(bytes) {
-  const text = utf8.decode(bytes).normalize('NFC');
+  const text = decodeUtf8(bytes).normalize('NFC');
   const encoded = encodeText(text);
   if (encoded.missing !== undefined) return { missing: characterName(encoded.missing) };
   return { bytes: encoded.bytes };
 }
 
-// The lengths of T and P in input.txt as the line rules read them for an
-// ordinary file (line 1, line 2, CR LF or LF ends; the bytes before a
-// Ctrl-Z): what the size of the report follows from.
+// The line of input.txt that starts at byte start, as the program reads
+// it: { length, next }, the length of its value and where the next line
+// starts, or next null where no line follows. A line ends at an LF, every CR
+// is dropped, and a Ctrl-Z ends the data: the line it stands in ends there
+// and no line follows it.
+function lineAt(bytes, start) {
+  const lf = bytes.indexOf(LF, start);
+  const line = bytes.subarray(start, lf === -1 ? bytes.length : lf);
+  const sub = line.indexOf(Sub);
+  const value = sub === -1 ? line : line.subarray(0, sub);
+  let crs = 0;
+  for (let cr = value.indexOf(CR); cr !== -1; cr = value.indexOf(CR, cr + 1)) crs += 1;
+  return { length: value.length - crs, next: sub === -1 && lf !== -1 ? lf + 1 : null };
+}
+
+// The lengths of T and P as the program reads input.txt (P is empty after
+// a Ctrl-Z in line 1, wherever it stands): what the size of the report
+// follows from.
 export function lineLengths(bytes) {
-  const lengths = [0, 0];
-  let line = 0;
-  let ended = false;
-  for (let i = 0; i < bytes.length && line < 2; i += 1) {
-    const b = bytes[i];
-    if (b === LF) {
-      line += 1;
-      ended = false;
-    } else if (b === Sub) {
-      ended = true;
-    } else if (b !== CR && !ended) {
-      lengths[line] += 1;
-    }
-  }
-  return { n: lengths[0], m: lengths[1] };
+  const first = lineAt(bytes, 0);
+  return { n: first.length, m: first.next === null ? 0 : lineAt(bytes, first.next).length };
 }
 
 const digits = (n) => String(n).length;
@@ -122,6 +139,30 @@ export function leastReportSize(n, m) {
   const grid = m === 0 ? 7 : 3 * (2 + (m + 1) * (digits(m) + 2));
   const trace = n * (23 + digits(n));
   return heading + grid + trace;
+}
+
+// The largest report the page takes, in bytes, on a device with
+// deviceMemory GiB (as the browser tells it, at most 8): Chromium hands no
+// buffer of about 2 GiB or more from a worker to the page (2 GiB less
+// 16 MiB passes), and a tab needs some four times the report's size.
+export function largestReport(deviceMemory = 8) {
+  return Math.min(2 ** 31 - 2 ** 25, (deviceMemory / 4) * 2 ** 30);
+}
+
+// Whether input.txt's bytes can run, taking reports up to largest bytes:
+// { refusal } for one whose report would surely be larger, else
+// { expected, m }, the least size of its report and the length of P.
+export function runPlan(bytes, largest) {
+  const { n, m } = lineLengths(bytes);
+  const least = leastReportSize(n, m);
+  if (least > largest) return { refusal: ['tooBig', least, largest] };
+  return { expected: least, m };
+}
+
+// The refusal of a run whose report has reached reportBytes, or null while
+// it is within largest.
+export function reportRefusal(reportBytes, largest) {
+  return reportBytes > largest ? ['tooBigRun', largest] : null;
 }
 
 // A loaded file's run: { bytes, source, notice, offer } with the bytes to

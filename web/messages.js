@@ -393,3 +393,11 @@ export function say(lang, key, ...values) {
   if (entry === undefined) throw new Error(`no message ${key} in ${lang}`);
   return typeof entry === 'function' ? entry(...values) : entry;
 }
+
+// The text of a message as the page keeps it, [key, ...values], in lang:
+// a value that is a message itself is said first; null is no text.
+export function sayMessage(lang, message) {
+  if (message === null) return '';
+  const [key, ...values] = message;
+  return say(lang, key, ...values.map((value) => (Array.isArray(value) ? sayMessage(lang, value) : value)));
+}

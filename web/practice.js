@@ -1,9 +1,9 @@
 // Practice: the page hides what the student is to work out, the cells of
 // the grid or the next state of each step of the trace, and checks each
 // answer against the report. A wrong answer is met with the derivation of
-// the cell. A link can open a practice on a given T and P.
+// the cell. A link can open a practice on a given T and P (links.js).
 
-import { cellOf, deriveCell } from './derivation.js';
+import { cellOf, deriveCell, quotedByte } from './derivation.js';
 import { readTraceLine } from './report.js';
 
 export const PracticeModes = ['cells', 'steps'];
@@ -36,9 +36,10 @@ export function questionOf(report, practice, key) {
   return line === null ? null : { key: String(step), q: line.state, byte: line.byte, step };
 }
 
-// The value the report gives for a question: its cell, or the step's next state.
+// The value the report gives for a question: its cell, which is also the
+// next state of a step, whose trace line takes that cell.
 export function expectedAnswer(report, question) {
-  return question.step === null ? cellOf(report.table, question.q, question.byte) : readTraceLine(report, question.step).next;
+  return cellOf(report.table, question.q, question.byte);
 }
 
 // An answer given to a question, checked: the next practice and the
@@ -68,14 +69,52 @@ export function progressOf(practice) {
   return { answered: practice.answers.size, correct, total: practice.total };
 }
 
-// A link that opens a practice of a mode on T and P (the fields' texts).
-export function practiceLink(base, text, pattern, mode) {
-  const params = new URLSearchParams({ t: text, p: pattern, practice: mode });
-  return `${base}?${params}`;
-}
-
 // The practice mode a link asks for, or null.
 export function practiceModeOf(params) {
   const mode = params.get('practice');
   return PracticeModes.includes(mode) ? mode : null;
+}
+
+// The question the page asks after question (null: the first one): the
+// cells state by state and, within a state, in the order of the grid's
+// rows; the steps from the first. null once every one was asked (past the
+// last state or step, questionOf names nothing).
+export function nextQuestion(report, practice, question) {
+  if (practice.mode === 'steps') return questionOf(report, practice, String(question === null ? 1 : question.step + 1));
+  const rows = report.table.rows.map((r) => r.byte);
+  let [q, row] = question === null ? [0, 0] : [question.q, rows.indexOf(question.byte) + 1];
+  if (row >= rows.length) [q, row] = [q + 1, 0];
+  return questionOf(report, practice, cellKey(q, rows[row]));
+}
+
+// A practice on the page: { practice, question, verdict }, the question
+// asked (null once all are answered) and the verdict on the last answer
+// (null before any); null where the report has not what the mode asks.
+export function openPractice(report, mode) {
+  const practice = startPractice(report, mode);
+  return practice === null ? null : { practice, question: nextQuestion(report, practice, null), verdict: null };
+}
+
+// The practice on the page once text is answered to the question asked: an
+// answer that is a state number moves on to the next question.
+export function answerAsked(report, asked, text) {
+  const { practice, verdict } = answerQuestion(report, asked.practice, asked.question.key, text);
+  return { practice, verdict, question: verdict.valid ? nextQuestion(report, practice, asked.question) : asked.question };
+}
+
+// What the answer's field is labelled with for a question: a message.
+export function questionLabel(report, question) {
+  const c = quotedByte(question.byte);
+  if (question.step === null) return ['practiceCellLabel', question.q, c];
+  return ['practiceStepLabel', question.step, readTraceLine(report, question.step).position, c, question.q];
+}
+
+// A verdict as the page says it, for a pattern of m bytes: { message, kind },
+// the kind 'right' or 'wrong', or '' for no verdict (null) and an answer
+// that is no state number.
+export function verdictMessage(verdict, m) {
+  if (verdict === null) return { message: null, kind: '' };
+  if (!verdict.valid) return { message: ['practiceInvalid', m], kind: '' };
+  if (verdict.correct) return { message: ['practiceRight'], kind: 'right' };
+  return { message: ['practiceWrong', verdict.given, verdict.expected], kind: 'wrong' };
 }

@@ -9,12 +9,13 @@
 const ProgressInterval = 100;
 
 // The bytes of output.txt in the instance's file system, without a copy:
-// the file's own storage, of which the first length bytes are the file.
+// the file's own storage, of which the first length bytes are the file
+// (none yet, for a file never written: a copy of nothing).
 function outputStorage(program) {
   if (!program.FS.analyzePath('output.txt').exists) return new Uint8Array(0);
   const { node } = program.FS.lookupPath('output.txt');
   const { contents } = node;
-  if (contents === null || !ArrayBuffer.isView(contents)) return program.FS.readFile('output.txt');
+  if (!ArrayBuffer.isView(contents)) return program.FS.readFile('output.txt');
   // The storage may be a signed view of the module's writes: the same bytes.
   return new Uint8Array(contents.buffer, contents.byteOffset, node.usedBytes);
 }
@@ -30,7 +31,7 @@ function reportWrite(expected, largest, written) {
     const { node } = stream;
     const end = position + length;
     // The run ends here: a report the page cannot take is not written on.
-    if (end > largest) throw Object.assign(new Error('the report is too large'), { tooLarge: end });
+    if (end > largest) throw Object.assign(new Error(), { tooLarge: end });
     const capacity = node.contents === null ? 0 : node.contents.length;
     if (end > capacity) {
       const storage = new Uint8Array(Math.min(largest, Math.max(end, expected, Math.floor(capacity * Growth))));
@@ -48,8 +49,8 @@ function reportWrite(expected, largest, written) {
 // Whether a stream just opened is output.txt in the in-memory file system,
 // whose storage is an array the report's writes can replace.
 function isReport(stream) {
-  const contents = stream.node?.contents;
-  return stream.node?.name === 'output.txt' && (contents === null || ArrayBuffer.isView(contents));
+  const { name, contents } = stream.node;
+  return name === 'output.txt' && (contents === null || ArrayBuffer.isView(contents));
 }
 
 // In the worker: one run of a fresh instance. createModule is the module's
@@ -145,7 +146,7 @@ export function runInWorker(workerUrl, wasm, input, { onProgress = null, signal 
       end();
       reject(new Error('the report could not be handed to the page'));
     };
-    const whole = input.byteOffset === 0 && input.byteLength === input.buffer.byteLength;
+    const whole = input.byteLength === input.buffer.byteLength;
     worker.postMessage({ wasm, input, expected, largest }, whole ? [input.buffer] : []);
   });
 }

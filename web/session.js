@@ -80,10 +80,49 @@ export function showsProgress(session, now) {
   return isRunning(session) && now - session.run.started >= ProgressAfter;
 }
 
-// The link that "Copy link" gives: null when the results shown are of a
-// file that the fields cannot show, which has no link.
-export function linkFor(session, page, text, pattern) {
-  const { shown } = session;
-  if (shown !== null && sourceFields(shown) === null) return null;
-  return `${page}?t=${encodeURIComponent(text)}&p=${encodeURIComponent(pattern)}`;
+// What a source is called in the status: a message, [key, ...values].
+export function sourceMessage(source) {
+  return source.kind === 'file' ? ['sourceFile', source.name, source.size] : ['sourceFields'];
+}
+
+// The status line: { message, kind }, the message null before any run, the
+// kind '' then, else 'running', 'done', 'failed' or 'refused'. matches is
+// the number of matches the results show, or null where they have no trace.
+export function statusOf(session, matches) {
+  const { run } = session;
+  if (run === null) return { message: null, kind: '' };
+  switch (run.status) {
+    case 'running':
+      return { message: ['running', sourceMessage(run.source), run.inputBytes], kind: 'running' };
+    case 'done':
+      return { message: ['ran', sourceMessage(run.source), run.seconds, run.exitCode, matches], kind: run.exitCode === 0 ? 'done' : 'failed' };
+    case 'cancelled':
+      return { message: ['cancelled'], kind: 'failed' };
+    case 'broken':
+      return { message: ['runBroken', [run.detail]], kind: 'failed' };
+    default:
+      return { message: run.refusal, kind: 'refused' };
+  }
+}
+
+// The progress of the current run at time now: a message, or null while it
+// shows none. reading says that the run has ended and its report is read.
+export function progressMessage(session, reading, now) {
+  if (!showsProgress(session, now)) return null;
+  const { started, reportBytes } = session.run;
+  return reading ? ['reading', reportBytes] : ['progress', (now - started) / 1000, reportBytes];
+}
+
+// The note on what the results shown belong to: a message, or null when they
+// are the fields' as they stand. Results of a file the fields cannot show
+// name the file and why; results of other fields than those now, those.
+export function resultsNote(session) {
+  const from = session.shown;
+  if (from === null) return null;
+  const fields = sourceFields(from);
+  if (fields === null) {
+    const { why } = from;
+    return ['fromFile', from.name, from.size, why.key === 'whyByte' ? ['whyByte', why.code, why.line] : [why.key]];
+  }
+  return session.stale ? ['stale', ['staleFields', fields.text, fields.pattern]] : null;
 }

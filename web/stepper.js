@@ -5,6 +5,14 @@
 
 import { nextMatch, previousMatch } from './report.js';
 
+// The time between two steps of playing, in ms, for each mark 1..5 of the
+// speed control; the middle one for any other value.
+const PlayIntervals = [1200, 700, 450, 220, 90];
+
+export function playInterval(speed) {
+  return PlayIntervals[Number(speed) - 1] ?? PlayIntervals[2];
+}
+
 export function initialStepper(steps) {
   return { step: 0, steps, playing: false };
 }
@@ -67,4 +75,23 @@ export function controls(stepper, matches) {
     nextMatch: nextMatch(matches, stepper.step) !== null,
     previousMatch: previousMatch(matches, stepper.step) !== null,
   };
+}
+
+// The stepper after a step control: 'first', 'previous', 'next', 'last',
+// 'nextMatch' or 'previousMatch'.
+export function moveStep(stepper, kind, matches) {
+  switch (kind) {
+    case 'first':
+      return goTo(stepper, 0);
+    case 'previous':
+      return goTo(stepper, stepper.step - 1);
+    case 'next':
+      return goTo(stepper, stepper.step + 1);
+    case 'last':
+      return goTo(stepper, stepper.steps);
+    case 'nextMatch':
+      return toNextMatch(stepper, matches);
+    default:
+      return toPreviousMatch(stepper, matches);
+  }
 }

@@ -4,7 +4,8 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { activeId, axeViolations, closePage, loadFile, latin1, openPage, pageUrl, ranBy, startBrowser } from './pages.mjs';
+import { activeId, axeViolations, closePage, loadFile, openPage, pageUrl, ranBy, startBrowser } from './pages.mjs';
+import { latin1 } from './support.mjs';
 
 let browser;
 before(async () => {

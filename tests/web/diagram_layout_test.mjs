@@ -20,11 +20,8 @@ import {
   transitionsOf,
 } from '../../web/diagram.js';
 import { coveredLabels, pathMeets, readDrawing } from './diagram_geometry.mjs';
-import { exampleInput, runConsole } from './support.mjs';
+import { LineBytes, exampleInput, inputOf, latin1, tableOf } from './support.mjs';
 
-const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
-const inputOf = (text, pattern) => Uint8Array.from([...text, 13, 10, ...pattern, 13, 10]);
-const tableOf = (input) => readReport(runConsole(input).output).table;
 
 // Whether two boxes share more than an edge; whether a box and a circle share a point.
 const boxesMeet = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
@@ -146,7 +143,7 @@ test('diagram: the same holds for 400 tables of random cells', () => {
 
 test('diagram: the tables worked out here are the program\'s', () => {
   for (const pattern of ['', 'a', 'ab', 'abba', 'ababaab', 'bbabbbab']) {
-    assert.deepEqual(tableByDefinition(pattern), tableOf(ascii(`ab\r\n${pattern}\r\n`)), `P = "${pattern}"`);
+    assert.deepEqual(tableByDefinition(pattern), tableOf(latin1(`ab\r\n${pattern}\r\n`)), `P = "${pattern}"`);
   }
 });
 
@@ -170,19 +167,19 @@ function stepViews(table, busiest = table.m + 1) {
 test('diagram: no arrow crosses the label of another, and no two labels meet, at 12, 31 and 121 states', () => {
   const cp1251 = (text) => encodeText(text).bytes;
   const rows = [
-    { name: 'abcabdabcabe, 12 states', pattern: ascii('abcabdabcabe') },
+    { name: 'abcabdabcabe, 12 states', pattern: latin1('abcabdabcabe') },
     { name: 'Russian letters, spaces, quotes, < and &', pattern: cp1251('ан "а" <&') },
     { name: 'the same signs, 31 states', pattern: cp1251('ан "а" <&ан "ан" <&&ан "а" <&ан') },
     { name: 'a Russian phrase, 31 states', pattern: cp1251('на дворе трава, на траве дрова.') },
-    { name: 'the Fibonacci word, 31 states', pattern: ascii(fibonacciWord(31)) },
+    { name: 'the Fibonacci word, 31 states', pattern: latin1(fibonacciWord(31)) },
     {
       name: 'Russian phrases with the signs, 121 states',
       pattern: cp1251('на дворе "трава", на траве <дрова> & шла саша по шоссе и сосала сушку; карл у клары украл кораллы, а клара у карла украла'),
     },
-    { name: 'the Fibonacci word, 121 states', pattern: ascii(fibonacciWord(121)) },
+    { name: 'the Fibonacci word, 121 states', pattern: latin1(fibonacciWord(121)) },
   ];
   for (const { name, pattern } of rows) {
-    const table = tableOf(inputOf(ascii('x'), pattern));
+    const table = tableOf(inputOf('x', pattern));
     assert.equal(table.m, pattern.length, name);
     const views = [{}, ...(table.m > LargeAutomaton ? stepViews(table, table.m > 100 ? 10 : table.m + 1) : [])];
     for (const view of views) assert.equal(layoutFault(drawDiagram(table, view)), null, `${name}, view ${JSON.stringify(view)}`);
@@ -191,13 +188,12 @@ test('diagram: no arrow crosses the label of another, and no two labels meet, at
 
 test('diagram: the same holds for the examples and for long and wide patterns', () => {
   const periodic = 'aabaabaaab'.repeat(40);
-  const everyByte = Array.from({ length: 255 }, (_, i) => i + 1).filter((b) => ![10, 13, 26].includes(b));
   const rows = [
     { name: 'abab', input: exampleInput('abab'), roomy: true },
     { name: 'ananas', input: exampleInput('ananas'), roomy: true },
-    { name: 'ababaca', input: ascii('abababacaba\r\nababaca\r\n'), roomy: true },
-    { name: 'a 400-byte periodic P', input: ascii(`ab\r\n${periodic}\r\n`) },
-    { name: 'all 252 bytes a pattern may hold', input: inputOf(ascii('ab'), everyByte) },
+    { name: 'ababaca', input: latin1('abababacaba\r\nababaca\r\n'), roomy: true },
+    { name: 'a 400-byte periodic P', input: latin1(`ab\r\n${periodic}\r\n`) },
+    { name: 'all 252 bytes a pattern may hold', input: inputOf('ab', LineBytes) },
   ];
   for (const row of rows) {
     const table = tableOf(row.input);
@@ -214,7 +210,7 @@ test('diagram: the same holds for the examples and for long and wide patterns', 
 });
 
 test('diagram: the view of the current state draws the row, that state’s arrows and the arrow just taken', () => {
-  const table = tableOf(ascii(`ab\r\n${'ab'.repeat(20)}\r\n`));
+  const table = tableOf(latin1(`ab\r\n${'ab'.repeat(20)}\r\n`));
   const pairs = (view) =>
     [...drawDiagram(table, view).matchAll(/<g class="transition" data-from="(\d+)" data-to="(\d+)"/g)].map(([, from, to]) => [Number(from), Number(to)]);
   const rows = [
@@ -243,7 +239,7 @@ test('diagram: a step is drawn in the view of the state it reaches with the arro
   ];
   for (const [name, m, currentOnly, line, view] of rows) assert.deepEqual(stepView(m, currentOnly, line), view, name);
   // The elements a selector names, in the drawing of ababaca: the arrow 7 → 2 and its label; the legend.
-  const svg = drawDiagram(tableOf(ascii('abababacaba\r\nababaca\r\n')));
+  const svg = drawDiagram(tableOf(latin1('abababacaba\r\nababaca\r\n')));
   const named = (selector) => {
     const pair = selector.match(/^\[data-from="(\d+)"\]\[data-to="(\d+)"\]$/);
     if (pair === null) return selector === '.legend' ? (svg.match(/<text class="legend"/g) ?? []).map(() => 'legend') : [];
@@ -255,7 +251,7 @@ test('diagram: a step is drawn in the view of the state it reaches with the arro
 });
 
 test('diagram: a three-digit state number fits inside the inner circle of the accepting state', () => {
-  const svg = drawDiagram(tableOf(ascii(`a\r\n${'a'.repeat(400)}\r\n`)), { current: 400 });
+  const svg = drawDiagram(tableOf(latin1(`a\r\n${'a'.repeat(400)}\r\n`)), { current: 400 });
   const [, attributes] = svg.match(/data-state="400"><circle[^>]*\/><circle class="inner"[^>]*r="(\d+)"/);
   const [, size] = svg.match(/data-state="400">.*?<text[^>]*font-size="(\d+)">400<\/text>/);
   // Three characters of a monospaced font are 0.6 of its size each.

@@ -18,12 +18,8 @@ import { latexByte, latexDocument, latexTable, svgFile, tikzAutomaton } from '..
 import { drawDiagram } from '../../web/diagram.js';
 import { encodeText } from '../../web/encoding.js';
 import { readDrawing } from './diagram_geometry.mjs';
-import { exampleInput, runConsole, sourceDir } from './support.mjs';
+import { LineBytes, exampleInput, expectedOutput, inputOf, latin1, tableOf } from './support.mjs';
 
-const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
-const inputOf = (text, pattern) => Uint8Array.from([...text, 13, 10, ...pattern, 13, 10]);
-const everyByte = Array.from({ length: 255 }, (_, i) => i + 1).filter((b) => ![10, 13, 26].includes(b));
-const tableOf = (input) => readReport(runConsole(input).output).table;
 
 const has = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;
 const skipUnless = (tool, pkg) => (has(tool) ? false : `${tool} is absent: install ${pkg}`);
@@ -41,19 +37,19 @@ function skipUnlessTex() {
 }
 
 // The worked example: T = abab, P = ab, its grid by hand.
-const abab = readReport(new Uint8Array(fs.readFileSync(path.join(sourceDir, 'examples/abab/expected-output.txt')))).table;
+const abab = readReport(expectedOutput('abab')).table;
 
 const tables = [
   { name: 'abab', table: abab },
   { name: 'ananas', table: tableOf(exampleInput('ananas')) },
-  { name: 'Russian letters, spaces, quotes, < and &', table: tableOf(inputOf(ascii('x'), encodeText('ан "а" <&').bytes)) },
-  { name: 'ababaca', table: tableOf(ascii('abababacaba\r\nababaca\r\n')) },
-  { name: 'empty pattern', table: tableOf(ascii('ab\r\n\r\n')) },
+  { name: 'Russian letters, spaces, quotes, < and &', table: tableOf(inputOf('x', encodeText('ан "а" <&').bytes)) },
+  { name: 'ababaca', table: tableOf(latin1('abababacaba\r\nababaca\r\n')) },
+  { name: 'empty pattern', table: tableOf(latin1('ab\r\n\r\n')) },
   // No pattern's automaton has two bytes on one arrow; a table may.
   { name: 'two bytes on one arrow', table: { m: 1, rows: [0x61, 0x62].map((byte) => ({ byte, cells: [1, 0] })) } },
-  { name: 'signs LaTeX and XML give a meaning', table: tableOf(ascii('x\r\n#$%&~_^\\{}<>|"\'`-\r\n')) },
-  { name: 'all 252 bytes a pattern may hold', table: tableOf(inputOf(ascii('ab'), everyByte)) },
-  { name: 'a 400-byte periodic P', table: tableOf(ascii(`ab\r\n${'aabaabaaab'.repeat(40)}\r\n`)) },
+  { name: 'signs LaTeX and XML give a meaning', table: tableOf(latin1('x\r\n#$%&~_^\\{}<>|"\'`-\r\n')) },
+  { name: 'all 252 bytes a pattern may hold', table: tableOf(inputOf('ab', LineBytes)) },
+  { name: 'a 400-byte periodic P', table: tableOf(latin1(`ab\r\n${'aabaabaaab'.repeat(40)}\r\n`)) },
 ];
 
 function inTemporaryDirectory(run) {
@@ -265,4 +261,20 @@ test('export: the tables and the TikZ pictures, in the documents, compile with p
     const pages = tables.reduce((sum, { table }) => sum + Math.ceil((table.m + 1) / 16), pictured.length);
     assert.match(fs.readFileSync(path.join(dir, 'automaton.log'), 'latin1'), new RegExp(`Output written on automaton.pdf \\(${pages} pages,`));
   });
+});
+
+test('export: the SVG styles all it draws; the table has each state once, in tabulars of 16', () => {
+  const svg = svgFile(tables.find(({ name }) => name === 'ababaca').table);
+  for (const drawn of ['.paper', 'text', '.state circle', '.transition path', '.start', 'marker path', '.label-box']) {
+    assert.match(svg.match(/<style>([^<]*)<\/style>/)[1], new RegExp(`(^|[},])${drawn.replace('.', '\\.')}[,{]`), `${drawn} styled`);
+  }
+  assert.ok(svg.endsWith('</svg>\n'), 'the file ends with its line');
+  for (const { name, table } of [...tables, { name: '16 states', table: tableOf(latin1(`a\r\n${'a'.repeat(15)}\r\n`)) }]) {
+    const latex = latexTable(table);
+    const states = [...latex.matchAll(/^\$f\$((?: & \d+)+) \\\\$/gm)].flatMap(([, header]) => header.split(' & ').slice(1).map(Number));
+    assert.deepEqual(states, Array.from({ length: table.m + 1 }, (_, q) => q), `${name}: each state once, in order`);
+    const tabulars = latex.split('\\end{tabular}').length - 1;
+    assert.equal(tabulars, Math.ceil((table.m + 1) / 16), `${name}: tabulars of 16 states`);
+    assert.equal(latex.split('\\end{tabular}\n\n\\medskip\n\n\\begin{tabular}').length, tabulars, `${name}: one under another`);
+  }
 });

@@ -2,8 +2,6 @@
 // caught by a test whose name says which one. The reports are the worked
 // example T = abab, P = ab, or that report with one line altered.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import { test } from 'node:test';
 
 import { encodeText } from '../../web/encoding.js';
@@ -17,15 +15,14 @@ import {
   startLineIndex,
 } from '../../web/report.js';
 import { byteLabel, drawDiagram, transitionsOf } from '../../web/diagram.js';
-import { runConsole, sourceDir } from './support.mjs';
+import { expectedOutput, latin1, runConsole } from './support.mjs';
 
-const abab = new Uint8Array(fs.readFileSync(path.join(sourceDir, 'examples/abab/expected-output.txt')));
+const abab = expectedOutput('abab');
 
 // The report's lines as byte strings (one character a byte), without CR LF.
 const ababLines = Buffer.from(abab).toString('latin1').split('\r\n').slice(0, -1);
 const lineOf = (prefix) => ababLines.findIndex((line) => line.startsWith(prefix));
 
-const latin1 = (text) => Uint8Array.from(Buffer.from(text, 'latin1'));
 
 // The worked example's report with line k put in place of the line that
 // starts with prefix, and its CR LF after every line.

@@ -5,8 +5,8 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { closePage, downloadedOutput, latin1, loadFile, longInput, openPage, pageUrl, ranBy, startBrowser } from './pages.mjs';
-import { cp1251, exampleInput, reportLines, runConsole } from './support.mjs';
+import { closePage, downloadedOutput, loadFile, longInput, openPage, pageUrl, ranBy, startBrowser } from './pages.mjs';
+import { cp1251, exampleInput, latin1, reportLines, runConsole } from './support.mjs';
 
 let browser;
 before(async () => {

@@ -2,23 +2,18 @@
 // of a report by position, and the drawing of the automaton. Reports come
 // from the worked examples or from the console program run on the input.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import { test } from 'node:test';
 
 import { decodeText, encodeText, inputFile } from '../../web/encoding.js';
 import { cellPlace, gridRowByte, isMatch, lineBytes, nextMatch, previousMatch, readReport, readTraceLine, readZeroByte, stepOfLine } from '../../web/report.js';
 import { byteLabel, drawDiagram, transitionsOf } from '../../web/diagram.js';
-import { exampleInput, runConsole, sourceDir } from './support.mjs';
+import { exampleInput, expectedOutput, latin1, runConsole } from './support.mjs';
 
 const bytes = (...values) => Uint8Array.from(values);
-// The bytes of a string of characters below 0x100, one each.
-const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
-const input = ascii;
 
 test('encoding: characters Windows-1251 has become its bytes', () => {
   const rows = [
-    { name: 'ASCII stays as it is', text: 'ab |"\t', bytes: ascii('ab |"\t') },
+    { name: 'ASCII stays as it is', text: 'ab |"\t', bytes: latin1('ab |"\t') },
     { name: 'Cyrillic letters', text: 'аяАЯ', bytes: bytes(0xe0, 0xff, 0xc0, 0xdf) },
     { name: 'yo, apart from the alphabet block', text: 'Ёё', bytes: bytes(0xa8, 0xb8) },
     { name: 'euro sign and no-break space', text: '€\u00a0', bytes: bytes(0x88, 0xa0) },
@@ -66,12 +61,12 @@ test('encoding: input.txt of the two fields is T CR LF P CR LF, as the examples 
 });
 
 // The worked example: T = abab, P = ab.
-const abab = new Uint8Array(fs.readFileSync(path.join(sourceDir, 'examples/abab/expected-output.txt')));
+const abab = expectedOutput('abab');
 
 test('report: the worked example read into its parts', () => {
   const report = readReport(abab);
   assert.equal(report.m, 2);
-  assert.deepEqual([report.pattern, report.text], [ascii('ab'), ascii('abab')]);
+  assert.deepEqual([report.pattern, report.text], [latin1('ab'), latin1('abab')]);
   assert.deepEqual(report.table, {
     m: 2,
     rows: [
@@ -92,7 +87,7 @@ test('report: fields are read by position, whatever bytes P and T hold', () => {
     {
       // f worked by hand: the rows of the space and of "|", in byte order.
       name: 'pattern of bars and a space, which the grid also draws with',
-      input: input('| | |\r\n| |\r\n'),
+      input: latin1('| | |\r\n| |\r\n'),
       m: 3,
       rows: [
         { byte: 0x20, cells: [0, 2, 0, 2] },
@@ -106,7 +101,7 @@ test('report: fields are read by position, whatever bytes P and T hold', () => {
     },
     {
       name: 'quotes and apostrophes in P and T',
-      input: input(`'"' "\r\n'"\r\n`),
+      input: latin1(`'"' "\r\n'"\r\n`),
       m: 2,
       rows: [
         { byte: 0x22, cells: [0, 2, 0] },
@@ -117,7 +112,7 @@ test('report: fields are read by position, whatever bytes P and T hold', () => {
     },
     {
       name: 'empty pattern: every step matches, one position on',
-      input: input('ab\r\n\r\n'),
+      input: latin1('ab\r\n\r\n'),
       m: 0,
       rows: [],
       steps: [[2, { position: 2, byte: 0x62, state: 0, next: 0, match: 3 }]],
@@ -125,7 +120,7 @@ test('report: fields are read by position, whatever bytes P and T hold', () => {
     },
     {
       name: 'two-digit fields',
-      input: input('aaaaaaaaaaa\r\naaaaaaaaaa\r\n'),
+      input: latin1('aaaaaaaaaaa\r\naaaaaaaaaa\r\n'),
       m: 10,
       rows: [{ byte: 0x61, cells: [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10] }],
       steps: [[11, { position: 11, byte: 0x61, state: 10, next: 10, match: 2 }]],
@@ -135,7 +130,7 @@ test('report: fields are read by position, whatever bytes P and T hold', () => {
   for (const row of rows) {
     const report = readReport(runConsole(row.input).output);
     const [text, pattern] = Buffer.from(row.input).toString('latin1').split('\r\n');
-    assert.deepEqual([report.pattern, report.text], [ascii(pattern), ascii(text)], row.name);
+    assert.deepEqual([report.pattern, report.text], [latin1(pattern), latin1(text)], row.name);
     assert.deepEqual(report.table, { m: row.m, rows: row.rows }, row.name);
     for (const [k, step] of row.steps) assert.deepEqual(readTraceLine(report, k), step, `${row.name}, step ${k}`);
     assert.deepEqual([...report.matches], row.matches, row.name);
@@ -145,10 +140,10 @@ test('report: fields are read by position, whatever bytes P and T hold', () => {
 test('report: a run that failed is read as far as it was written', () => {
   const rows = [
     // The file ends with the unfinished line of the byte 0.
-    { name: 'byte 0 in T', input: input('a\0b\r\nab\r\n'), table: true, steps: 1 },
+    { name: 'byte 0 in T', input: latin1('a\0b\r\nab\r\n'), table: true, steps: 1 },
     // The file holds the heading alone.
-    { name: 'byte 0 in P', input: input('abc\r\na\0b\r\n'), table: false, steps: 0 },
-    { name: 'pattern of 401 bytes', input: input(`ab\r\n${'a'.repeat(401)}\r\n`), table: false, steps: 0 },
+    { name: 'byte 0 in P', input: latin1('abc\r\na\0b\r\n'), table: false, steps: 0 },
+    { name: 'pattern of 401 bytes', input: latin1(`ab\r\n${'a'.repeat(401)}\r\n`), table: false, steps: 0 },
   ];
   for (const row of rows) {
     const run = runConsole(row.input);
@@ -162,7 +157,7 @@ test('report: a run that failed is read as far as it was written', () => {
 
 test('report: the grid’s cells are found where the report draws them', () => {
   // ananas: "  | 0| 1| 2| 3", rows а and н.
-  const report = readReport(new Uint8Array(fs.readFileSync(path.join(sourceDir, 'examples/ananas/expected-output.txt'))));
+  const report = readReport(expectedOutput('ananas'));
   const rows = [
     { name: "f[0, 'а'], the first cell", q: 0, byte: 0xe0, place: { line: 13, start: 4, end: 5 }, text: '1' },
     { name: "f[3, 'н'], the last cell", q: 3, byte: 0xed, place: { line: 15, start: 13, end: 14 }, text: '2' },
@@ -185,10 +180,10 @@ test('report: the grid’s cells are found where the report draws them', () => {
   ];
   for (const [k, name] of notRows) assert.equal(gridRowByte(report, k), null, name);
   // A report that stops before its grid has no cells.
-  const headingOnly = readReport(runConsole(input('abc\r\na\0b\r\n')).output);
+  const headingOnly = readReport(runConsole(latin1('abc\r\na\0b\r\n')).output);
   assert.deepEqual([cellPlace(headingOnly, 0, 0x61), gridRowByte(headingOnly, 13)], [null, null], 'no grid');
   // Two digits to a cell: ten a's.
-  const wide = readReport(runConsole(input('a\r\naaaaaaaaaa\r\n')).output);
+  const wide = readReport(runConsole(latin1('a\r\naaaaaaaaaa\r\n')).output);
   assert.deepEqual(cellPlace(wide, 10, 0x61), { line: 13, start: 44, end: 46 }, 'f[10, a] of " a| 1| 2|…|10|10"');
   assert.equal(Buffer.from(lineBytes(wide, 13).subarray(44, 46)).toString('latin1'), '10');
 });
@@ -203,7 +198,7 @@ function drawnTransitions(svg) {
 }
 
 test('diagram: ababaca drawn from its report has the worked example cells that are not 0', () => {
-  const report = readReport(runConsole(input('abababacaba\r\nababaca\r\n')).output);
+  const report = readReport(runConsole(latin1('abababacaba\r\nababaca\r\n')).output);
   const svg = drawDiagram(report.table);
   const [a, b, c] = [0x61, 0x62, 0x63];
   assert.deepEqual(drawnTransitions(svg), [
@@ -291,7 +286,7 @@ test("report: the byte 0's place, read from the report of the failed run", () =>
     ['in neither', 'ab\r\nb\r\n', null],
   ];
   for (const [name, input, expected] of rows) {
-    assert.deepEqual(readZeroByte(readReport(runConsole(ascii(input)).output)), expected, name);
+    assert.deepEqual(readZeroByte(readReport(runConsole(latin1(input)).output)), expected, name);
   }
 });
 
@@ -307,5 +302,5 @@ test('report: which trace step each line of the report is', () => {
     ['past the report', first + 4, 0],
   ];
   for (const [name, k, step] of rows) assert.equal(stepOfLine(report, k), step, name);
-  assert.equal(stepOfLine(readReport(runConsole(input('abc\r\na\0b\r\n')).output), 0), 0, 'a report without a trace');
+  assert.equal(stepOfLine(readReport(runConsole(latin1('abc\r\na\0b\r\n')).output), 0), 0, 'a report without a trace');
 });

@@ -19,7 +19,7 @@ import { test } from 'node:test';
 
 import config, { equivalentMutants, groupConfig, groups } from './stryker.config.mjs';
 import { resultsText, runGroups, statusOf } from './mutation_results.mjs';
-import { consoleProgram, sourceDir } from './support.mjs';
+import { consoleProgram, sourceDir, webBuild } from './support.mjs';
 
 const resultsFile = path.join(sourceDir, 'tests/web/mutation-results.json');
 const refresh = process.env.FSM_MUTATION_REFRESH === '1';
@@ -62,6 +62,7 @@ const listed = equivalentMutants.flatMap(({ file, line, mutants, reason }) =>
 test('every mutant of the pure modules is killed, or listed as equivalent with its reason', async (t) => {
   // The tests run in Stryker's copy of the sources, which has no build.
   process.env.FSM_LINUX_PROGRAM = consoleProgram;
+  process.env.FSM_WEB_BUILD = webBuild;
   const { mutants, partly, entries } = await runGroups({
     sourceDir,
     groups,

@@ -8,8 +8,8 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { launchChromium } from './browser.mjs';
-import { closePage, latin1, openPage as openPageIn, pageUrl, ranBy } from './pages.mjs';
-import { cp1251, exampleInput, gridOf, reportLines, runConsole, webBuild, withoutOffset } from './support.mjs';
+import { closePage, downloadedOutput, openPage as openPageIn, pageUrl, ranBy } from './pages.mjs';
+import { cp1251, exampleInput, gridOf, latin1, reportLines, runConsole, webBuild, withoutOffset } from './support.mjs';
 
 let browser;
 
@@ -23,12 +23,6 @@ after(async () => {
 
 // A new page in a context of its own, failing the test on any script error.
 const openPage = (url) => openPageIn(browser, url);
-
-async function downloadedOutput(page) {
-  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-  assert.equal(download.suggestedFilename(), 'output.txt');
-  return new Uint8Array(fs.readFileSync(await download.path()));
-}
 
 const shownLines = (page) => page.$$eval('#report .line', (lines) => lines.map((line) => line.textContent));
 

@@ -7,10 +7,9 @@ import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 import { launchChromium } from './browser.mjs';
-import { webBuild } from './support.mjs';
+import { latin1, webBuild } from './support.mjs';
 
 export const pageUrl = pathToFileURL(path.join(webBuild, 'index.html')).href;
-export const latin1 = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
 
 export const startBrowser = launchChromium;
 
@@ -38,8 +37,10 @@ export async function ranBy(page, start) {
   await page.waitForSelector('#status.done, #status.failed', { timeout: 60_000 });
 }
 
+// The bytes "Download output.txt" saves, under that name.
 export async function downloadedOutput(page) {
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
+  assert.equal(download.suggestedFilename(), 'output.txt');
   return new Uint8Array(fs.readFileSync(await download.path()));
 }
 

@@ -3,18 +3,15 @@
 // the console program's on the input, the worked example's, or one of those
 // altered.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import { test } from 'node:test';
 
 import { readReport, readTraceLine, readZeroByte } from '../../web/report.js';
-import { runConsole, sourceDir } from './support.mjs';
+import { expectedOutput, latin1, runConsole } from './support.mjs';
 
-const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
-const abab = new Uint8Array(fs.readFileSync(path.join(sourceDir, 'examples/abab/expected-output.txt')));
+const abab = expectedOutput('abab');
 
 // The report of the run refused for the byte 0 in P = "a\0b": its heading alone.
-const zeroInPattern = runConsole(ascii('abc\r\na\0b\r\n')).output;
+const zeroInPattern = runConsole(latin1('abc\r\na\0b\r\n')).output;
 
 // The bytes with the first one replaced.
 function withFirstByte(bytes, byte) {
@@ -30,7 +27,7 @@ test('report: no byte 0 is named where the report does not show one', () => {
     { name: 'the worked example cut off after its heading', report: abab.subarray(0, abab.indexOf(10) + 1) },
     {
       name: 'the heading of a pattern too long, which has no byte 0',
-      report: runConsole(ascii(`ab\r\n${'a'.repeat(401)}\r\n`)).output,
+      report: runConsole(latin1(`ab\r\n${'a'.repeat(401)}\r\n`)).output,
     },
     { name: 'a first line with a byte 0 that is no heading', report: withFirstByte(zeroInPattern, 0x41) },
   ];

@@ -11,14 +11,14 @@ import {
   editFields,
   finishRun,
   initialSession,
-  linkFor,
   progressRun,
   refuseRun,
   showsProgress,
   startRun,
 } from '../../web/session.js';
+import { linkFor } from '../../web/links.js';
 import { controls, goTo, initialStepper, pressKey, tick, toNextMatch, togglePlay, toPreviousMatch } from '../../web/stepper.js';
-import { scrollToLine, windowAt } from '../../web/report_view.js';
+import { scrollToLine, windowAt } from '../../web/report_window.js';
 import {
   convertUtf8,
   failureExplanation,
@@ -26,16 +26,13 @@ import {
   fieldsInput,
   fileFields,
   fileRun,
-  isUtf8Text,
   leastReportSize,
   lineLengths,
 } from '../../web/input.js';
 import { readReport } from '../../web/report.js';
-import { encodeText } from '../../web/encoding.js';
-import { runConsole } from './support.mjs';
+import { encodeText, isUtf8Text } from '../../web/encoding.js';
+import { cp1251, latin1, lineRuleRows, runConsole } from './support.mjs';
 
-const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
-const decodeCp1251 = (bytes) => new TextDecoder('windows-1251').decode(bytes);
 
 test('messages: every text exists in both languages, with the same values', () => {
   const [ru, en] = [Messages.ru, Messages.en];
@@ -354,14 +351,14 @@ test('input: a loaded file fills the fields only when they give back its bytes',
   const cp1251 = (text) => encodeText(text).bytes;
   const rows = [
     ['two CR LF lines in Windows-1251', cp1251('ананас\r\nан\r\n'), { text: 'ананас', pattern: 'ан' }],
-    ['a byte 0 in line 2', ascii('abc\r\na\0b\r\n'), { why: { key: 'whyByte', code: 0, line: 2 } }],
-    ['a Ctrl-Z in line 1', ascii('a\x1ab\r\nab\r\n'), { why: { key: 'whyByte', code: 26, line: 1 } }],
-    ['LF line ends', ascii('abab\nab\n'), { why: { key: 'whyLineEnds' } }],
-    ['a last line without its end', ascii('abab\r\nab'), { why: { key: 'whyNotTwoLines' } }],
-    ['three lines', ascii('a\r\nb\r\nc\r\n'), { why: { key: 'whyNotTwoLines' } }],
-    ['one line', ascii('abab\r\n'), { why: { key: 'whyNotTwoLines' } }],
-    ['an empty file', ascii(''), { why: { key: 'whyNotTwoLines' } }],
-    ['an empty line ended by LF alone', ascii('\nab\r\n'), { why: { key: 'whyLineEnds' } }],
+    ['a byte 0 in line 2', latin1('abc\r\na\0b\r\n'), { why: { key: 'whyByte', code: 0, line: 2 } }],
+    ['a Ctrl-Z in line 1', latin1('a\x1ab\r\nab\r\n'), { why: { key: 'whyByte', code: 26, line: 1 } }],
+    ['LF line ends', latin1('abab\nab\n'), { why: { key: 'whyLineEnds' } }],
+    ['a last line without its end', latin1('abab\r\nab'), { why: { key: 'whyNotTwoLines' } }],
+    ['three lines', latin1('a\r\nb\r\nc\r\n'), { why: { key: 'whyNotTwoLines' } }],
+    ['one line', latin1('abab\r\n'), { why: { key: 'whyNotTwoLines' } }],
+    ['an empty file', latin1(''), { why: { key: 'whyNotTwoLines' } }],
+    ['an empty line ended by LF alone', latin1('\nab\r\n'), { why: { key: 'whyLineEnds' } }],
   ];
   for (const [name, bytes, expected] of rows) assert.deepEqual(fileFields(bytes), expected, name);
 });
@@ -401,7 +398,7 @@ test("input: the least report size is never more than the program's report", () 
     ['a long text and a pattern over the limit', 'b'.repeat(3000), 'a'.repeat(401), 'exact'],
   ];
   for (const [name, text, pattern, close] of rows) {
-    const input = ascii(`${text}\r\n${pattern}\r\n`);
+    const input = latin1(`${text}\r\n${pattern}\r\n`);
     const { n, m } = lineLengths(input);
     assert.deepEqual([n, m], [text.length, pattern.length], `${name}: lengths`);
     const least = leastReportSize(n, m);
@@ -414,7 +411,7 @@ test("input: the least report size is never more than the program's report", () 
   // grid of one row and the explanations, whose length changes only with
   // the digits of the numbers they name: the least counts the rest exactly.
   const missed = [0, 1, 9, 10, 99, 100, 400].map((m) => {
-    const input = ascii(`\r\n${'a'.repeat(m)}\r\n`);
+    const input = latin1(`\r\n${'a'.repeat(m)}\r\n`);
     return runConsole(input).output.length - leastReportSize(0, m);
   });
   assert.ok(Math.max(...missed) - Math.min(...missed) <= 16, `the least misses ${missed.join(', ')} bytes`);
@@ -424,13 +421,19 @@ test('input: the lengths of T and P as the line rules read them', () => {
   const rows = [
     ['CR LF ends', 'abc\r\nab\r\n', { n: 3, m: 2 }],
     ['LF ends', 'abc\nab\n', { n: 3, m: 2 }],
-    ['Ctrl-Z ends line 1', 'ab\x1acd\r\nxy\nz', { n: 2, m: 2 }],
+    ['Ctrl-Z ends line 1', 'ab\x1acd\r\nxy\nz', { n: 2, m: 0 }],
     ['a last line without its end', 'abab\r\nab', { n: 4, m: 2 }],
     ['one line', 'abab', { n: 4, m: 0 }],
     ['nothing', '', { n: 0, m: 0 }],
     ['a third line', 'ab\r\nb\r\nmore\r\n', { n: 2, m: 1 }],
   ];
-  for (const [name, text, expected] of rows) assert.deepEqual(lineLengths(ascii(text)), expected, name);
+  for (const [name, text, expected] of rows) assert.deepEqual(lineLengths(latin1(text)), expected, name);
+});
+
+test("input: the lengths of T and P agree with the program's on every row of its table of line rules", () => {
+  const rows = lineRuleRows();
+  assert.ok(rows.length >= 20, `${rows.length} rows`);
+  for (const { name, input, T, P } of rows) assert.deepEqual(lineLengths(input), { n: T.length, m: P.length }, name);
 });
 
 test('input: a loaded file runs as it is, its UTF-8 offered converted, the fields filled when they can be', () => {
@@ -438,16 +441,16 @@ test('input: a loaded file runs as it is, its UTF-8 offered converted, the field
   const rows = [
     {
       name: 'Windows-1251 the fields show',
-      run: fileRun('a.txt', ascii('ab\r\nb\r\n')),
-      bytes: ascii('ab\r\nb\r\n'),
+      run: fileRun('a.txt', latin1('ab\r\nb\r\n')),
+      bytes: latin1('ab\r\nb\r\n'),
       fields: { text: 'ab', pattern: 'b' },
       notice: ['fileFilled', 'a.txt'],
       offer: false,
     },
     {
       name: 'bytes the fields cannot show',
-      run: fileRun('a.txt', ascii('ab\nb\n')),
-      bytes: ascii('ab\nb\n'),
+      run: fileRun('a.txt', latin1('ab\nb\n')),
+      bytes: latin1('ab\nb\n'),
       fields: null,
       notice: null,
       offer: false,
@@ -456,7 +459,7 @@ test('input: a loaded file runs as it is, its UTF-8 offered converted, the field
       name: 'UTF-8, run as it is, with the offer',
       run: fileRun('u.txt', utf8),
       bytes: utf8,
-      fields: { text: decodeCp1251(utf8.subarray(0, 4)), pattern: decodeCp1251(utf8.subarray(6, 8)) },
+      fields: { text: cp1251.decode(utf8.subarray(0, 4)), pattern: cp1251.decode(utf8.subarray(6, 8)) },
       notice: ['utf8Notice', 'u.txt'],
       offer: true,
     },
@@ -490,7 +493,7 @@ test('input: a failed run explained from the length of P and the report', () => 
     ['a complete run', 'ab\r\nb\r\n', null],
   ];
   for (const [name, text, expected] of rows) {
-    const input = ascii(text);
+    const input = latin1(text);
     const run = runConsole(input);
     assert.deepEqual(failureExplanation(run.exitCode, readReport(run.output), lineLengths(input).m), expected, name);
   }

@@ -2,7 +2,7 @@
 // mutant at a time and runs their node tests; a mutant the tests let pass is
 // a fault they would miss. Run from the source directory, with the console
 // build the tests compare with:
-//   FSM_LINUX_PROGRAM=$PWD/build/fsm-explain \
+//   FSM_LINUX_PROGRAM=$PWD/build/fsm-explain FSM_WEB_BUILD=$PWD/build-web \
 //     tests/web/node_modules/.bin/stryker run tests/web/stryker.config.mjs
 // (every module against every suite, the texts of messages.js mutated
 // too), or as the CTest test web_mutation_test (tests/web/mutation_test.mjs),
@@ -24,19 +24,24 @@ export const groups = [
       'tests/web/modules_test.mjs',
       'tests/web/faults_test.mjs',
       'tests/web/state_test.mjs',
+      'tests/web/rules_test.mjs',
       'tests/web/diagram_layout_test.mjs',
       'tests/web/diagram_faults_test.mjs',
       'tests/web/report_faults_test.mjs',
     ],
   },
-  // The exports, with the suite that compiles them (where pdflatex is).
+  // The page's state and the rules of its panels.
   {
-    mutate: ['web/export.js'],
-    tests: ['tests/web/export_test.mjs'],
-  },
-  {
-    mutate: ['web/stepper.js', 'web/session.js', 'web/input.js'],
-    tests: ['tests/web/state_test.mjs'],
+    mutate: [
+      'web/stepper.js',
+      'web/session.js',
+      'web/input.js',
+      'web/report_window.js',
+      'web/links.js',
+      'web/trace.js',
+      'web/viewport.js',
+    ],
+    tests: ['tests/web/state_test.mjs', 'tests/web/rules_test.mjs'],
   },
   // The page's words are texts in two tables, one per language: a text
   // changed is a text the page says differently, which only a test that
@@ -44,8 +49,22 @@ export const groups = [
   // which words a value picks) is mutated as any module's.
   {
     mutate: ['web/messages.js'],
-    tests: ['tests/web/state_test.mjs'],
+    tests: ['tests/web/state_test.mjs', 'tests/web/rules_test.mjs'],
     excludedMutations: ['StringLiteral'],
+  },
+  // The teaching: why a cell is what it is, the check of a student's report, the practice.
+  {
+    mutate: ['web/derivation.js', 'web/why.js', 'web/check.js', 'web/practice.js'],
+    tests: ['tests/web/teaching_test.mjs', 'tests/web/rules_test.mjs'],
+  },
+  {
+    mutate: ['web/export.js'],
+    tests: ['tests/web/export_test.mjs', 'tests/web/rules_test.mjs'],
+  },
+  // Running the program: the module in a fresh instance, and the worker's messages.
+  {
+    mutate: ['web/run.js'],
+    tests: ['tests/web/program_test.mjs'],
   },
 ];
 
@@ -63,15 +82,20 @@ export default {
   mutate: groups.flatMap((group) => group.mutate),
   testRunner: 'command',
   commandRunner: { command: testCommand([...new Set(groups.flatMap((group) => group.tests))]) },
-  // The sandbox holds the modules, their tests and the examples the tests read.
+  // The sandbox holds the modules, their tests, and what the tests read: the
+  // examples, the fuzzer's seeds and the table of line rules.
   ignorePatterns: [
     '/*',
     '!/web',
     '/web/*',
     '!/web/*.js',
     '!/examples',
+    '!/fuzz',
+    '/fuzz/*',
+    '!/fuzz/corpus',
     '!/tests',
     '/tests/*',
+    '!/tests/line_rules.txt',
     '!/tests/web',
     '/tests/web/*',
     '!/tests/web/*.mjs',
@@ -313,18 +337,52 @@ export const equivalentMutants = [
       "runs counted down (1, 0, -1, ...) still each have an id of their own; the one they share with the refusal's 0 is never running, so no run's event is taken for it",
   },
   {
-    file: 'web/input.js',
+    file: 'web/encoding.js',
     line: 'if (!bytes.some((b) => b >= 0x80)) return false;',
     mutants: [['b >= 0x80', 'b > 0x80']],
     reason: 'in valid UTF-8 a byte 0x80 continues a character whose first byte is above 0x80, so a file with one has another',
   },
   {
-    file: 'web/input.js',
-    line: 'for (let i = 0; i < bytes.length && line < 2; i += 1) {',
-    mutants: [
-      ['line < 2', 'true'],
-      ['line < 2', 'line <= 2'],
-    ],
-    reason: "the bytes after line 2 are counted into a third length that is never read: the loop only stops later",
+    file: 'web/why.js',
+    line: 'export const initialWhy = () => ({ derivation: null, chosen: false, step: null });',
+    mutants: [['false', 'true']],
+    reason: 'a chosen cell is kept only while the step stays the one it was chosen at, and the first why stands at no step (null), which no step is',
+  },
+  {
+    file: 'web/export.js',
+    line: "const label = `{${bytes.map(latexByte).join(', ')}}`;",
+    mutants: [["', '", '""']],
+    reason: 'f[q, c] = k > 0 means that P[0..k] ends with c, so each arrow is taken by one byte alone and a label has nothing to join',
+  },
+  {
+    file: 'web/export.js',
+    line: "'\\\\usepackage[utf8]{inputenc}',",
+    mutants: [["'\\\\usepackage[utf8]{inputenc}'", '""']],
+    reason: "LaTeX reads its input as UTF-8 without it (since 2018, and in Debian's TeX Live), so the document compiles the same",
+  },
+  {
+    file: 'web/export.js',
+    line: "'',",
+    mutants: [["''", '"Stryker was here!"']],
+    reason: 'it stands after \\end{document}, where LaTeX reads nothing',
+  },
+  {
+    file: 'web/export.js',
+    line: "].join('\\n');",
+    mutants: [["'\\n'", '""']],
+    reason: "each piece ends with its own line end, and the preamble's commands need none between them: the document compiles the same",
+  },
+  {
+    file: 'web/run.js',
+    line: 'if (end > capacity) {',
+    mutants: [['end > capacity', 'end >= capacity']],
+    reason: 'a write that ends just where the storage does then grows it a write early: the same bytes, copied once sooner',
+  },
+  {
+    file: 'web/run.js',
+    line: 'if (onProgress === null || now - told < ProgressInterval) return;',
+    mutants: [['now - told < ProgressInterval', 'now - told <= ProgressInterval']],
+    reason:
+      'they part only for a write exactly 100 ms after the last telling, told at once or with the next write: when the page hears of the progress is the clock\'s matter, what it is told is the same',
   },
 ];

@@ -1,10 +1,14 @@
-// What the page's tests share: where the builds are, and the console
-// program run on an input.txt, whose report every test compares with.
+// What the page's tests share: where the builds are, the console program
+// run on an input.txt, whose report every test compares with, the worked
+// examples' reports, the bytes of an input.txt, and the table of line rules
+// that the program's tests read too.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+
+import { readReport } from '../../web/report.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -15,6 +19,23 @@ export const consoleProgram = path.resolve(process.env.FSM_LINUX_PROGRAM ?? path
 export function exampleInput(name) {
   return new Uint8Array(fs.readFileSync(path.join(sourceDir, 'examples', name, 'input.txt')));
 }
+
+// The report a run on the example writes, as the example gives it.
+export function expectedOutput(name) {
+  return new Uint8Array(fs.readFileSync(path.join(sourceDir, 'examples', name, 'expected-output.txt')));
+}
+
+// The bytes of a string whose characters each stand for one byte (U+0000 to U+00FF).
+export const latin1 = (text) => new Uint8Array(Buffer.from(text, 'latin1'));
+
+// input.txt of a text and a pattern, each bytes or a string of latin1's: T CR LF P CR LF.
+export function inputOf(text, pattern) {
+  const bytes = (value) => (typeof value === 'string' ? latin1(value) : value);
+  return Uint8Array.from([...bytes(text), 13, 10, ...bytes(pattern), 13, 10]);
+}
+
+// Every byte a line of input.txt can hold but byte 0: all but LF, CR and Ctrl-Z.
+export const LineBytes = Array.from({ length: 255 }, (_, i) => i + 1).filter((b) => ![10, 13, 26].includes(b));
 
 // The console program run on input.txt in a directory of its own:
 // { output, stderr, exitCode }, output empty when it wrote no output.txt.
@@ -41,6 +62,9 @@ export function withoutOffset(stderr) {
 
 export const cp1251 = new TextDecoder('windows-1251');
 
+// The grid of the report the console program writes for input.txt: { m, rows }.
+export const tableOf = (input) => readReport(runConsole(input).output).table;
+
 // The report's lines, decoded, without their CR LF.
 export function reportLines(output) {
   const text = cp1251.decode(output);
@@ -59,4 +83,29 @@ export function gridOf(output) {
     rows.push({ byte: label.charCodeAt(1), cells: cells.map((cell) => Number(cell.trim())) });
   }
   return rows;
+}
+
+// The rows of the table of line rules (tests/line_rules.txt): { name, input,
+// T, P }, each value bytes. A field is a run of quoted pieces with the
+// escapes \r, \n, \xHH and a backslash before \ or ", each repeated N times
+// where *N follows it.
+export function lineRuleRows() {
+  const escapes = { r: '\r', n: '\n' };
+  const field = (text) => {
+    let bytes = '';
+    for (const [, piece, times] of text.matchAll(/"((?:[^"\\]|\\.)*)"(?:\*(\d+))?/g)) {
+      const value = piece.replace(/\\(x[0-9A-Fa-f]{2}|.)/g, (_, e) => (e.length === 3 ? String.fromCharCode(parseInt(e.slice(1), 16)) : (escapes[e] ?? e)));
+      bytes += value.repeat(Number(times ?? 1));
+    }
+    return latin1(bytes);
+  };
+  return fs
+    .readFileSync(path.join(sourceDir, 'tests/line_rules.txt'), 'latin1')
+    .split('\n')
+    .filter((line) => line !== '' && !line.startsWith('#'))
+    .map((line) => {
+      const [name, input, T, P, ...rest] = line.split(' | ');
+      if (P === undefined || rest.length > 0) throw new Error(`a row of the line rules with other than four fields: ${line}`);
+      return { name, input: field(input), T: field(T), P: field(P) };
+    });
 }

@@ -10,8 +10,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { axeViolations, closePage, latin1, openPage, pageUrl, ranBy, startBrowser } from './pages.mjs';
-import { runConsole, sourceDir } from './support.mjs';
+import { axeViolations, closePage, openPage, pageUrl, ranBy, startBrowser } from './pages.mjs';
+import { cp1251, expectedOutput, latin1, runConsole } from './support.mjs';
 import { readReport } from '../../web/report.js';
 import { latexDocument, latexTable, tikzAutomaton } from '../../web/export.js';
 
@@ -25,7 +25,7 @@ after(async () => {
 
 const query = (text, pattern, rest = '') => `${pageUrl}?t=${encodeURIComponent(text)}&p=${encodeURIComponent(pattern)}${rest}`;
 const sentence = (page) => page.textContent('#why-sentence');
-const abab = new Uint8Array(fs.readFileSync(path.join(sourceDir, 'examples/abab/expected-output.txt')));
+const abab = expectedOutput('abab');
 
 async function openRun(url, options) {
   const page = await openPage(browser, url, options);
@@ -184,7 +184,7 @@ test('print: A4 pages with the heading, the diagram, the whole table and the tra
 
 test("check my output.txt: identical, one byte off, LF line ends, UTF-8", async () => {
   const lfOnly = Uint8Array.from(abab.filter((b, i) => !(b === 13 && abab[i + 1] === 10)));
-  const utf8 = new Uint8Array(Buffer.from(new TextDecoder('windows-1251').decode(abab), 'utf8'));
+  const utf8 = new Uint8Array(Buffer.from(cp1251.decode(abab), 'utf8'));
   const oneOff = abab.slice();
   oneOff[Buffer.from(abab).indexOf(Buffer.from(' a| 1| 1| 1')) + 7] = 0x32;
   const rows = [

@@ -2,27 +2,24 @@
 // check of a student's report and the practice. Each reads the report the
 // console program wrote; the tests check what they show against P itself.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import { test } from 'node:test';
 
 import { readReport, readTraceLine } from '../../web/report.js';
 import { deriveCell, deriveStep, whySentence } from '../../web/derivation.js';
-import { checkSentences, compareReports } from '../../web/check.js';
-import { answerQuestion, cellKey, practiceLink, practiceModeOf, progressOf, startPractice } from '../../web/practice.js';
-import { exampleInput, runConsole, sourceDir } from './support.mjs';
+import { byteName, checkSentences, compareReports, lineEndsOf } from '../../web/check.js';
+import { answerQuestion, cellKey, practiceModeOf, progressOf, questionOf, startPractice } from '../../web/practice.js';
+import { practiceLink } from '../../web/links.js';
+import { say } from '../../web/messages.js';
+import { LineBytes, cp1251, exampleInput, expectedOutput, inputOf, latin1, runConsole } from './support.mjs';
 
-const ascii = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
-const inputOf = (text, pattern) => Uint8Array.from([...text, 13, 10, ...pattern, 13, 10]);
-const everyByte = Array.from({ length: 255 }, (_, i) => i + 1).filter((b) => ![10, 13, 26].includes(b));
 
 // Reports of a few kinds, with the P each was made for.
 const reports = [
   { name: 'abab', input: exampleInput('abab') },
   { name: 'ananas', input: exampleInput('ananas') },
-  { name: 'ababaca', input: ascii('abababacaba\r\nababaca\r\n') },
-  { name: 'a 400-byte periodic P', input: ascii(`aabaabaaabab\r\n${'aabaabaaab'.repeat(40)}\r\n`) },
-  { name: 'all 252 bytes a pattern may hold', input: inputOf(Uint8Array.from([1, 2, 3, 255, 2]), everyByte) },
+  { name: 'ababaca', input: latin1('abababacaba\r\nababaca\r\n') },
+  { name: 'a 400-byte periodic P', input: latin1(`aabaabaaabab\r\n${'aabaabaaab'.repeat(40)}\r\n`) },
+  { name: 'all 252 bytes a pattern may hold', input: inputOf(Uint8Array.from([1, 2, 3, 255, 2]), LineBytes) },
 ].map((row) => {
   const pattern = row.input.subarray(row.input.indexOf(10) + 1, row.input.length - 2);
   return { ...row, pattern, report: readReport(runConsole(row.input).output) };
@@ -77,7 +74,7 @@ test('derivation: the step of the trace is explained by the cell it takes', () =
 });
 
 test('derivation: the sentence in the report’s words, in Russian and in English', () => {
-  const abab = readReport(new Uint8Array(fs.readFileSync(path.join(sourceDir, 'examples/abab/expected-output.txt'))));
+  const abab = readReport(expectedOutput('abab'));
   const ananas = reports[1].report;
   const rows = [
     {
@@ -113,8 +110,8 @@ test('derivation: the sentence in the report’s words, in Russian and in Englis
 
 // --- A student's report checked ------------------------------------------------
 
-const ababReport = new Uint8Array(fs.readFileSync(path.join(sourceDir, 'examples/abab/expected-output.txt')));
-const cp1251Text = new TextDecoder('windows-1251').decode(ababReport);
+const ababReport = expectedOutput('abab');
+const cp1251Text = cp1251.decode(ababReport);
 const utf8Of = (text) => new Uint8Array(Buffer.from(text, 'utf8'));
 const lfOnly = (bytes) => Uint8Array.from(bytes.filter((b, i) => !(b === 13 && bytes[i + 1] === 10)));
 // The worked example with f[1, 'a'] on line 14 (" a| 1| 1| 1", the cell at byte 8) made 2.
@@ -189,6 +186,111 @@ test('check: the differing line is given from both reports, side by side', () =>
   assert.deepEqual([text(result.expected.line), text(result.given.line)], [' a| 1| 1| 1', ' a| 1| 2| 1']);
 });
 
+// The worked example with the bytes from at on, skip of them, replaced by what.
+const changed = (at, skip, what) => Uint8Array.from([...ababReport.subarray(0, at), ...what, ...ababReport.subarray(at + skip)]);
+// Line 1 of the worked example is 42 bytes, its CR at 42 and its LF at 43 (from 0).
+const [Cr1, Lf1] = [42, 43];
+
+test('check: where a report first differs, and why, at line ends, at its ends and in its encoding', () => {
+  const last = 'T[4] = \'b\', f[1, \'b\'] = 2, мы попали в состояние 2, следовательно образец входит в текст с позиции 3.';
+  const rows = [
+    {
+      name: "a CR without its LF: the LF's place",
+      given: changed(Lf1, 1, latin1('X')),
+      result: { line: 1, column: 44, bytes: [0x0a, 0x58], cause: 'byte', lineEnds: 'crlf', identicalWithCrLf: false },
+    },
+    {
+      name: 'another byte in place of a CR',
+      given: changed(Cr1, 1, latin1('X')),
+      result: { line: 1, column: 43, bytes: [0x0d, 0x58], cause: 'byte', lineEnds: 'mixed', identicalWithCrLf: false },
+      ru: ["Первое различие — в строке 1, в позиции 43: в отчёте программы 0x0D (CR), у вас 0x58 'X'.", say('ru', 'checkLineEnd')],
+    },
+    {
+      name: 'a line ended early by an LF',
+      given: changed(Cr1 - 1, 3, [0x0a]),
+      result: { line: 1, column: 42, bytes: [0x2e, 0x0a], cause: 'byte', lineEnds: 'mixed', identicalWithCrLf: false },
+    },
+    {
+      name: "one line's CR missing, which CR LF ends mend",
+      given: changed(Cr1, 1, []),
+      result: { line: 1, column: 43, bytes: [0x0d, 0x0a], cause: 'line-end', lineEnds: 'mixed', identicalWithCrLf: true },
+      ru: [
+        'Первое различие — в строке 1, в позиции 43: в отчёте программы 0x0D (CR), у вас 0x0A (LF).',
+        say('ru', 'checkLineEnd'),
+        say('ru', 'checkSameWithCrLf'),
+      ],
+    },
+    {
+      name: 'the last line without its CR LF',
+      given: ababReport.subarray(0, ababReport.length - 2),
+      result: { line: 24, column: 102, bytes: [0x0d, null], cause: 'shorter', lines: [last, last] },
+      ru: [say('ru', 'checkShorter', 24, '0x0D (CR)')],
+    },
+    {
+      name: 'an empty file',
+      given: new Uint8Array(0),
+      result: { line: 1, column: 1, bytes: [0xc8, null], cause: 'shorter', lineEnds: 'none', identicalWithCrLf: false },
+    },
+    {
+      name: 'a line more',
+      given: Uint8Array.from([...ababReport, 0x61, 13, 10]),
+      result: { line: 25, column: 1, bytes: [null, 0x61], cause: 'longer', lines: [null, 'a'] },
+      ru: [say('ru', 'checkLonger', "0x61 'a'")],
+    },
+    {
+      name: 'UTF-8 that would not be the report in Windows-1251 either',
+      given: utf8Of(cp1251Text.replace('abab', 'abba')),
+      result: { line: 1, column: 1, bytes: [0xc8, 0xd0], cause: 'encoding', encoding: 'utf-8', identicalInWindows1251: false },
+    },
+  ];
+  for (const row of rows) {
+    const result = compareReports(ababReport, row.given);
+    const { bytes, lines, ...fields } = row.result;
+    for (const [field, value] of Object.entries(fields)) assert.equal(result[field], value, `${row.name}: ${field}`);
+    assert.deepEqual([result.expected.byte, result.given.byte], bytes, `${row.name}: the bytes named`);
+    const text = (line) => (line === null ? null : cp1251.decode(line));
+    if (lines) assert.deepEqual([text(result.expected.line), text(result.given.line)], lines, `${row.name}: the lines`);
+    if (row.ru) assert.deepEqual(checkSentences(result, 'ru'), row.ru, `${row.name}, ru`);
+  }
+  assert.deepEqual(compareReports(ababReport, new Uint8Array(0)).given.line, new Uint8Array(0), 'an empty file has an empty line 1');
+  assert.deepEqual(checkSentences({ identical: true }, 'ru'), ['Ваш output.txt совпадает с отчётом программы байт в байт.']);
+  // Small reports for the first differing byte's cause.
+  const causes = [
+    ['an ASCII byte of a UTF-8 file', latin1('ab'), utf8Of('aXя'), 'byte'],
+    ['a byte 0x80 of a UTF-8 file', Uint8Array.of(0xd0, 0x41), utf8Of('\u0400'), 'encoding'],
+    ['a letter of a Windows-1251 file', Uint8Array.of(0xe0), Uint8Array.of(0xe1), 'byte'],
+    ['a UTF-8 file that ends early', Uint8Array.of(0x61, 0xd1, 0x8f, 0x62), utf8Of('aя'), 'shorter'],
+  ];
+  for (const [name, expected, given, cause] of causes) assert.equal(compareReports(expected, given).cause, cause, name);
+});
+
+test('check: the line ends of a file, and the bytes named by code and character', () => {
+  const ends = [
+    ['no bytes', '', 'none'],
+    ['no line end', 'a\r', 'none'],
+    ['CR LF', 'a\r\nb\r\n', 'crlf'],
+    ['CR CR LF', 'a\r\r\n', 'crlf'],
+    ['LF', 'a\nb\n', 'lf'],
+    ['an LF first', '\n', 'lf'],
+    ['both', 'a\r\nb\n', 'mixed'],
+    ['both, LF first', 'a\nb\r\n', 'mixed'],
+  ];
+  for (const [name, text, expected] of ends) assert.equal(lineEndsOf(latin1(text)), expected, name);
+  const names = [
+    [0x0d, '0x0D (CR)'],
+    [0x0a, '0x0A (LF)'],
+    [0x09, '0x09 (TAB)'],
+    [0x20, '0x20 (SP)'],
+    [0x01, '0x01'],
+    [0x1f, '0x1F'],
+    [0x7f, '0x7F'],
+    [0x21, "0x21 '!'"],
+    [0xe0, "0xE0 'а'"],
+    [0xff, "0xFF 'я'"],
+  ];
+  for (const [byte, expected] of names) assert.equal(byteName(byte), expected, expected);
+});
+
 // --- Practice -------------------------------------------------------------------
 
 test('practice: each answer checked against the report, a wrong one met with its derivation', () => {
@@ -232,3 +334,28 @@ test('practice: a link opens a practice on the given T and P', () => {
   assert.equal(practiceModeOf(new URLSearchParams('t=a&practice=grid')), null, 'no such mode');
 });
 
+
+test('practice: the questions a key names, the answers that are state numbers, a practice of steps needs a trace', () => {
+  const report = readReport(runConsole(latin1('ab\r\naabaabaaabab\r\n')).output); // m = 12, bytes a and b
+  const practice = startPractice(report, 'cells');
+  const keys = [
+    ['a cell', '10,97', { key: '10,97', q: 10, byte: 97, step: null }],
+    ['the last state', '12,98', { key: '12,98', q: 12, byte: 98, step: null }],
+    ['past the last state', '13,97', null],
+    ['a byte of no row', '1,120', null],
+    ['something before', 'x1,97', null],
+    ['something after', '1,97x', null],
+    ['no cell', 'abc', null],
+  ];
+  for (const [name, key, expected] of keys) assert.deepEqual(questionOf(report, practice, key), expected, name);
+  const answers = [
+    ['two digits', '12', true],
+    ['three', '012', true],
+    ['a sign after', '1x', false],
+    ['a sign before', 'x1', false],
+    ['past the last state', '13', false],
+  ];
+  for (const [name, answer, valid] of answers) assert.equal(answerQuestion(report, practice, '10,97', answer).verdict.valid, valid, name);
+  const empty = readReport(runConsole(latin1('\r\nab\r\n')).output);
+  assert.deepEqual([startPractice(empty, 'steps'), startPractice(empty, 'cells')?.total], [null, 6], 'no text: cells, but no steps');
+});

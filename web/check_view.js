@@ -1,0 +1,65 @@
+// "Проверить мой output.txt": the student's file chosen, and its comparison
+// with the program's report (check.js) said, with the first differing line
+// of both side by side and the byte marked.
+
+import { $, element } from './dom.js';
+import { decodeText } from './encoding.js';
+import { say } from './messages.js';
+import { checkSentences } from './check.js';
+
+// on: check(file).
+export function bind(on) {
+  $('check-report').addEventListener('click', () => $('check-file').click());
+  $('check-file').addEventListener('change', () => {
+    const [file] = $('check-file').files;
+    $('check-file').value = '';
+    if (file !== undefined) on.check(file);
+  });
+}
+
+function markedLine(bytes, column) {
+  const pre = element('pre', 'check-line');
+  pre.lang = 'ru';
+  if (bytes === null) {
+    pre.textContent = '—';
+    return pre;
+  }
+  const text = decodeText(bytes);
+  pre.append(text.slice(0, column - 1));
+  pre.append(element('mark', '', text.slice(column - 1, column) || '⏎'));
+  pre.append(text.slice(column));
+  return pre;
+}
+
+// The comparison (state.checked): none for null, a request to run first
+// for 'none', else check.js's result.
+export function show(state) {
+  const box = $('check-result');
+  const result = state.checked;
+  box.hidden = result === null;
+  if (result === null) return;
+  const t = (key, ...values) => say(state.lang, key, ...values);
+  box.replaceChildren(element('h3', '', t('checkHeading')));
+  if (result === 'none') {
+    box.append(element('p', '', t('checkNoReport')));
+    return;
+  }
+  for (const sentence of checkSentences(result, state.lang)) box.append(element('p', result.identical ? 'identical' : '', sentence));
+  if (result.identical) return;
+  const table = element('table', 'side-by-side');
+  for (const [label, version] of [
+    [t('checkProgram'), result.expected],
+    [t('checkYours'), result.given],
+  ]) {
+    const row = element('tr');
+    const th = element('th', '', label);
+    th.scope = 'row';
+    const td = element('td');
+    td.append(markedLine(version.line, result.column));
+    row.append(th, td);
+    table.append(row);
+  }
+  box.append(table);
+}
+
+export const focus = () => $('check-result').focus();
