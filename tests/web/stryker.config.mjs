@@ -218,12 +218,6 @@ export const equivalentMutants = [
       'a place exactly half way between two states is kept too: it is no nearer to the next state than to its source, and no point of an arc, at a fraction of a pixel, falls there',
   },
   {
-    file: 'web/export.js',
-    line: "svg.replace(/^<svg[^>]*>/, (open) => `${open}\\n<style>${SvgStyle}</style>\\n<rect class=\"paper\" width=\"100%\" height=\"100%\"/>`) +",
-    mutants: [["/^<svg[^>]*>/", "/<svg[^>]*>/"]],
-    reason: 'the drawing begins with its svg tag, the first in it: the tag found is the same with the anchor or without',
-  },
-  {
     file: 'web/report.js',
     line: 'if (end - start > index.widest) index.widest = end - start;',
     mutants: [['end - start > index.widest', 'end - start >= index.widest']],
@@ -347,30 +341,6 @@ export const equivalentMutants = [
     line: 'export const initialWhy = () => ({ derivation: null, chosen: false, step: null });',
     mutants: [['false', 'true']],
     reason: 'a chosen cell is kept only while the step stays the one it was chosen at, and the first why stands at no step (null), which no step is',
-  },
-  {
-    file: 'web/export.js',
-    line: "const label = `{${bytes.map(latexByte).join(', ')}}`;",
-    mutants: [["', '", '""']],
-    reason: 'f[q, c] = k > 0 means that P[0..k] ends with c, so each arrow is taken by one byte alone and a label has nothing to join',
-  },
-  {
-    file: 'web/export.js',
-    line: "'\\\\usepackage[utf8]{inputenc}',",
-    mutants: [["'\\\\usepackage[utf8]{inputenc}'", '""']],
-    reason: "LaTeX reads its input as UTF-8 without it (since 2018, and in Debian's TeX Live), so the document compiles the same",
-  },
-  {
-    file: 'web/export.js',
-    line: "'',",
-    mutants: [["''", '"Stryker was here!"']],
-    reason: 'it stands after \\end{document}, where LaTeX reads nothing',
-  },
-  {
-    file: 'web/export.js',
-    line: "].join('\\n');",
-    mutants: [["'\\n'", '""']],
-    reason: "each piece ends with its own line end, and the preamble's commands need none between them: the document compiles the same",
   },
   {
     file: 'web/run.js',
