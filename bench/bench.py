@@ -206,7 +206,7 @@ def build_floor(cwd):
     """bench/floor.cc compiled into cwd: the floor of the trace's writes."""
     floor = os.path.join(cwd, "floor")
     compiler = os.environ.get("CXX", "c++")
-    subprocess.check_call([compiler, "-O2", "-std=c++20", "-o", floor, os.path.join(HERE, "floor.cc")])
+    subprocess.check_call([compiler, "-O2", "-std=c++20", "-pthread", "-o", floor, os.path.join(HERE, "floor.cc")])
     return floor
 
 
@@ -310,16 +310,17 @@ def bench_texts(program, cwd, sizes, rounds, settle, placements, on_disk, nothre
     print(f"Trace: pattern {PATTERN.decode()}, text over {FILLER.decode()} with planted and overlapping occurrences")
     print("Per text size, placement and condition, in turn each round: the program, cat of its report, the nothread"
           " build, the floor (the same bytes from three cache-hot 256 KiB buffers, whole aligned writes"
-          + (", the same reservation" if on_disk else "") + ")" + (", the baseline" if baseline else "") + ".")
+          + (", the same reservation" if on_disk else "") + "), the floor in turns (floor2: two threads writing"
+          " cache-hot chunks of 458,752 bytes in turns)" + (", the baseline" if baseline else "") + ".")
     print("Times in ms: wall median (fastest), user + system CPU medians of all threads; ratios of the wall medians,"
           " and cpu/nt the program's CPU median over the nothread build's; report in MB; RSS: peak RSS minus the size"
           " of input.txt, MiB. Reports under 64 MB get four times the rounds, but under a condition.")
     floor = build_floor(cwd)
     output = os.path.join(cwd, "output.txt")
     copy = os.path.join(cwd, "copy.txt")
-    names = ["program", "cat"] + (["nothread"] if nothread else []) + ["floor"] + (["baseline"] if baseline else [])
+    names = ["program", "cat"] + (["nothread"] if nothread else []) + ["floor", "floor2"] + (["baseline"] if baseline else [])
     header = f"{'T MiB':>6} {'report':>6} {'cores':>8} {'with':>10} |" + "".join(f" {n:>19} |" for n in names)
-    header += f" {'/cat':>5} {'/floor':>6}" + (f" {'/nothr':>6} {'cpu/nt':>6}" if nothread else "")
+    header += f" {'/cat':>5} {'/floor':>6} {'/fl2':>5}" + (f" {'/nothr':>6} {'cpu/nt':>6}" if nothread else "")
     header += (f" {'/base':>5}" if baseline else "")
     header += f" | {'MB/s':>5} {'ns/B':>5} | {'RSS':>4}" + (f" {'RSS nt':>6}" if nothread else "")
     print(header)
@@ -336,6 +337,7 @@ def bench_texts(program, cwd, sizes, rounds, settle, placements, on_disk, nothre
         report_bytes = os.path.getsize(output)
         floor_output = os.path.join(cwd, "floor.txt")
         floor_argv = [floor] + (["--reserve"] if on_disk else []) + ["floor.txt", str(report_bytes)]
+        floor2_argv = [floor, "--turns"] + floor_argv[1:]
         # Each run starts with no other output than the report that cat
         # copies: a third copy of a 2 GB report would crowd memory.
         every = [output, copy, floor_output]
@@ -344,6 +346,7 @@ def bench_texts(program, cwd, sizes, rounds, settle, placements, on_disk, nothre
         if nothread:
             contenders.append(("nothread", [nothread], None, every))
         contenders.append(("floor", floor_argv, None, every))
+        contenders.append(("floor2", floor2_argv, None, every))
         if baseline:
             contenders.append(("baseline", [baseline], None, every))
         size_rounds = rounds * 4 if report_bytes < 64e6 else rounds
@@ -358,6 +361,7 @@ def bench_texts(program, cwd, sizes, rounds, settle, placements, on_disk, nothre
                     r = runs[n]
                     row += f" {median(r) * 1e3:7.1f} ({fastest(r) * 1e3:6.1f}) {median(r, 'cpu') * 1e3:4.0f} |"
                 row += f" {pm / median(runs['cat']):5.2f} {pm / median(runs['floor']):6.2f}"
+                row += f" {pm / median(runs['floor2']):5.2f}"
                 if nothread:
                     row += f" {pm / median(runs['nothread']):6.2f}"
                     row += f" {median(runs['program'], 'cpu') / median(runs['nothread'], 'cpu'):6.2f}"

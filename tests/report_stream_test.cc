@@ -346,6 +346,15 @@ TEST(ReportStream, RoomMadeAheadOfTheWrites) {
        },
        {"room 0+1024"},
        {}},
+      {"room one byte past the end goes back too",
+       {},
+       [](ReportStream& s) {
+         Buffers(s, 127);
+         WriteBytes(s, "0123456", 7);
+         FlushReport(s);
+       },
+       {"room 0+1024", "trim at 1023"},
+       {}},
       {"a step at a time",
        {},
        [](ReportStream& s) {

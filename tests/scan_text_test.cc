@@ -203,15 +203,21 @@ struct Outcome {
   std::string written;
   std::string failure;
   std::vector<std::thread::id> writers;  // of each write call, in order
+  std::vector<std::size_t> sizes;         // the bytes given to each write call, in order
 };
 
 // The trace of T for P through the fake, written by `threads` threads in
-// turns (or the calling thread alone), with the clock given.
+// turns (or the calling thread alone), with the clock given, and the
+// threads' waiting for a processor told by `waiting` (the system's count
+// unless given); `alter`, if given, changes the table once it is built.
 Outcome TraceWith(const std::string& text, const std::string& pattern, std::size_t capacity, std::size_t threads,
-                  std::int64_t (*clock)() = nullptr, WriteAnswer answer = TakeAll) {
+                  std::int64_t (*clock)() = nullptr, WriteAnswer answer = TakeAll,
+                  std::int64_t (*waiting)() = nullptr, void (*alter)(TransitionTable&) = nullptr) {
   ResetRun();
+  Report.waiting = waiting;
   MarkAlphabet(Bytes(pattern));
   BuildTransitionTable(Bytes(pattern), Transitions);
+  if (alter != nullptr) alter(Transitions);
   ReportCapture capture(capacity, threads, Report, clock);
   Fake.answer = std::move(answer);
   Outcome outcome;
@@ -224,6 +230,9 @@ Outcome TraceWith(const std::string& text, const std::string& pattern, std::size
   EXPECT_LT(ReportUsed(Report), capacity) << "the stream holds a whole buffer after the trace";
   outcome.written = capture.Written();
   outcome.writers = Fake.writer_of;
+  outcome.sizes = Fake.sizes;
+  EXPECT_EQ(ReportLength(Report), static_cast<std::int64_t>(outcome.written.size()))
+      << "the stream's count of the report's bytes after the turns";
   return outcome;
 }
 
@@ -267,6 +276,12 @@ TEST_F(ScanTextTest, TurnsWriteWhatOneThreadWrites) {
       const Outcome turns = TraceWith(c.text, c.pattern, 4096, 2, nullptr, SlowWrite);
       ExpectSameTrace(turns, TraceWith(c.text, c.pattern, 4096, CallingThreadAlone));
       EXPECT_GT(ThreadsThatWrote(turns), 1u) << "the trace was not written in turns";
+      // Every write but the last covers whole pages, so that the next one
+      // starts on a page of its own.
+      const auto inside = std::find_if(turns.sizes.begin(), turns.sizes.end() - 1,
+                                       [](std::size_t n) { return n % 4096 != 0; });
+      EXPECT_TRUE(inside == turns.sizes.end() - 1)
+          << "write " << (inside - turns.sizes.begin()) << " of " << turns.sizes.size() << " ends inside a page";
     }
   }
 }
@@ -318,6 +333,19 @@ TEST_F(ScanTextTest, ByteZeroAcrossAChunksEnd) {
   }
 }
 
+// A cell out of range, met late in a long trace: the chunks, which look
+// cells up unchecked, are not taken, and the trace fails at that line's
+// check as alone.
+TEST_F(ScanTextTest, CellOutOfRangeFailsAsAlone) {
+  const std::string P = "abcab";
+  std::string text = Repeat("abcabxabcabcababcabz", 300);
+  text[5000] = 'y';  // the only 'y'
+  const auto out_of_range = [](TransitionTable& f) { f.cell[0]['y' - 1] = 6; };
+  const Outcome alone = TraceWith(text, P, 200, CallingThreadAlone, nullptr, TakeAll, nullptr, out_of_range);
+  ASSERT_EQ(alone.failure, "ERangeError: Range check error");
+  ExpectSameTrace(TraceWith(text, P, 200, MostTurnThreads, nullptr, TakeAll, nullptr, out_of_range), alone);
+}
+
 // A write slower than the longest spin: the thread whose turn is next goes
 // to sleep, and must be woken for it.
 TEST_F(ScanTextTest, TurnsThroughAFileSlowerThanTheSpin) {
@@ -329,6 +357,39 @@ TEST_F(ScanTextTest, TurnsThroughAFileSlowerThanTheSpin) {
     return static_cast<std::int64_t>(n);
   });
   ExpectSameTrace(slow, alone);
+}
+
+// A thread that the system says has waited for a processor all along, from
+// nothing when it began: once StarvedAfter has passed, no more chunks are
+// claimed, and the calling thread writes the rest alone, the same bytes.
+std::int64_t WaitedAllAlong() {
+  thread_local std::int64_t asked = 0;
+  return asked++ == 0 ? 0 : std::int64_t{1} << 40;
+}
+
+TEST_F(ScanTextTest, StarvedThreadEndsTheTurns) {
+  if (!platform::BuildHasThreads()) GTEST_SKIP() << "skipped: the build has no threads";
+  const std::string P = "abcab";
+  const std::string text = Repeat("abcabxabcabcababcabz", 1000);
+  const std::size_t capacity = 200;
+  const std::int64_t chunks = static_cast<std::int64_t>(text.size()) / ChunkLinesFor(text, P, capacity);
+  const Outcome alone = TraceWith(text, P, capacity, CallingThreadAlone);
+  // Each chunk's write takes 2 ms, so that 16 ms pass within a thread's
+  // first few looks at its waiting; the stream's own writes go at once.
+  const Outcome starved = TraceWith(
+      text, P, capacity, 2, nullptr,
+      [](int, std::size_t n, int*) {
+        if (n > 200) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return static_cast<std::int64_t>(n);
+      },
+      WaitedAllAlong);
+  ExpectSameTrace(starved, alone);
+  const std::thread::id calling = std::this_thread::get_id();
+  const auto helper = std::count_if(starved.writers.begin(), starved.writers.end(),
+                                    [&](const std::thread::id& id) { return id != calling; });
+  EXPECT_GT(helper, 0) << "the trace was not written in turns";
+  EXPECT_LT(helper, chunks / 4) << "the helper went on filling chunks after it was starved";
+  EXPECT_EQ(starved.writers.back(), calling);
 }
 
 // A clock on which every turn waited for is taken up late, as when the
