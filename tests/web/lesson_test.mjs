@@ -180,6 +180,10 @@ test('walk: what P[0..q] means and where the candidates start, said once above t
     [['walkNone', 2, "'b'"], "k = 0: ни один префикс не подошёл, поэтому f[2, 'b'] = 0."],
   ];
   for (const [message, text] of rows) assert.equal(sayMessage('ru', message), text, message.join(' '));
+  assert.equal(
+    sayMessage('en', ['walkMeaning', 0]),
+    'P[0..0] is the empty prefix of the pattern P, and the string P[0..0]c is the byte c alone. The value f[q, c] depends only on the pattern P, not on the text T.',
+  );
   assert.match(sayMessage('en', ['walkMeaning', 1]), /^P\[0\.\.1\] is the prefix of the pattern P of length 1, its first byte;/);
   assert.match(sayMessage('en', ['walkMeaning', 5]), /^P\[0\.\.5\] is the prefix of the pattern P of length 5, its first 5\u00a0bytes;/);
 });
