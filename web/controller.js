@@ -16,6 +16,8 @@ import { exportFile } from './export.js';
 import { compareReports } from './check.js';
 import { answerAsked, openPractice } from './practice.js';
 import { keepingFocus } from './dom.js';
+import { candidateWalk, moveWalk } from './walk.js';
+import { automatonFromPrefix, moveRow } from './prefix.js';
 import * as languageView from './language_view.js';
 import * as inputView from './input_view.js';
 import * as statusView from './status_view.js';
@@ -26,6 +28,7 @@ import * as whyView from './why_view.js';
 import * as exportsView from './exports_view.js';
 import * as checkView from './check_view.js';
 import * as practiceView from './practice_view.js';
+import * as prefixView from './prefix_view.js';
 
 // How often the progress of a long run is said again, in ms.
 const ProgressRefresh = 200;
@@ -47,6 +50,10 @@ const ResultPanels = ['failure', 'automaton', 'stepping', 'report-section'];
 //   zoom            the diagram's zoom
 //   why, whyPanel, lit  what "Почему так" explains (why.js), what its panel
 //                   shows, and the derivation lit in the grid and the diagram
+//   walk, walkAt    the construction's walk of the cell explained (walk.js),
+//                   or null, and how many of its stops are shown (null: all)
+//   prefix          the automaton from the prefix function (prefix.js) for the
+//                   report's grid, { automaton, bytes, q }: the row explained
 //   practising      the practice going on (practice.js), or null
 //   checked         a student's report compared (check.js), 'none', or null
 const state = {
@@ -61,6 +68,9 @@ const state = {
   why: initialWhy(),
   whyPanel: null,
   lit: null,
+  walk: null,
+  walkAt: null,
+  prefix: null,
   practising: null,
   checked: null,
 };
@@ -311,6 +321,7 @@ async function showResults(result, index, m, stillCurrent) {
   diagramView.showPanel(state);
   traceView.showPanel(state);
   showStep();
+  showPrefix();
 }
 
 // --- Stepping -------------------------------------------------------------------------
@@ -382,9 +393,38 @@ function explain() {
   const report = state.shown === null ? null : state.shown.report;
   state.whyPanel = whyPanel(state.why, report, state.practising !== null, state.practising?.verdict ?? null);
   state.lit = litOf(state.whyPanel);
+  followWalk();
   whyView.show(state);
   reportView.lightCell(state);
   diagramView.lightExplained(state);
+}
+
+// The walk of the cell the why panel explains; a new cell's walk shows all its stops.
+function followWalk() {
+  const d = state.whyPanel?.derivation;
+  const walk = d === undefined || state.shown === null ? null : candidateWalk(state.shown.report.pattern, d.q, d.byte);
+  if (walk === null || state.walk === null || walk.q !== state.walk.q || walk.byte !== state.walk.byte) state.walkAt = null;
+  state.walk = walk;
+}
+
+function stepWalk(move) {
+  if (state.walk === null) return;
+  state.walkAt = moveWalk(state.walk, state.walkAt, move);
+  whyView.show(state);
+}
+
+// The lesson from the prefix function, for a report with a grid.
+function showPrefix() {
+  const report = state.shown?.report;
+  const bytes = report?.table?.rows.map((row) => row.byte);
+  state.prefix = bytes === undefined ? null : { automaton: automatonFromPrefix(report.pattern, bytes), bytes, q: 0 };
+  prefixView.show(state);
+}
+
+function moveInPrefix(move) {
+  if (state.prefix === null) return;
+  state.prefix = { ...state.prefix, q: moveRow(state.prefix.automaton, state.prefix.q, move) };
+  prefixView.show(state);
 }
 
 function choose(q, byte) {
@@ -409,6 +449,7 @@ async function check(file) {
 
 function showPractice() {
   practiceView.show(state);
+  prefixView.show(state);
   if (state.practising !== null && state.shown !== null) explain();
 }
 
@@ -420,10 +461,18 @@ function beginPractice(mode) {
     return false;
   }
   state.practising = opened;
+  followQuestion();
   showPractice();
   practiceView.clearAnswer();
   practiceView.focusAnswer();
   return true;
+}
+
+// In a practice of steps the trace stands at the step asked: the text strip
+// shows its byte (and nothing of the states).
+function followQuestion() {
+  const { practice, question } = state.practising;
+  if (practice.mode === 'steps' && question !== null) moveTo(goTo(state.shown.stepper, question.step));
 }
 
 function endPractice() {
@@ -437,6 +486,7 @@ function answer(text) {
   const asked = state.practising;
   if (asked === null || asked.question === null || state.shown === null) return;
   state.practising = answerAsked(state.shown.report, asked, text);
+  followQuestion();
   if (state.practising.verdict.valid) practiceView.clearAnswer();
   showPractice();
   if (state.practising.question === null) practiceView.focusOff();
@@ -451,6 +501,7 @@ function linkPractice() {
 // A new report, or none: everything the teaching showed of the last one goes.
 function resetTeaching() {
   state.why = initialWhy();
+  state.prefix = null;
   state.practising = null;
   state.checked = null;
   explain();
@@ -499,6 +550,8 @@ export function start(page, params, largest) {
     key: pressed,
   });
   reportView.bind({ chooseCell: choose });
+  whyView.bind({ walk: stepWalk });
+  prefixView.bind({ row: moveInPrefix });
   exportsView.bind({ save });
   checkView.bind({ check });
   practiceView.bind({ practice: beginPractice, end: endPractice, answer, link: linkPractice });

@@ -180,6 +180,45 @@ export const Messages = {
     whyOfStep: (step) => `Шаг ${formatNumber('ru', step)}:`,
     whyOfCell: (q, c) => `Ячейка f[${q}, ${c}]:`,
     whyTableLabel: (q, k) => `строка P[0..${q}]c и под её концом префикс P[0..${k}]`,
+    // The construction candidate by candidate, the automaton from the prefix
+    // function, and the practice's summary.
+    walkMeaning: (q) =>
+      (q === 0
+        ? 'P[0..0] — пустой префикс образца P, и строка P[0..0]c — это один байт c. '
+        : `P[0..${q}] — префикс образца P длины ${q}, то есть ${q === 1 ? 'его первый байт' : `${plural('ru', q, ['его первый', 'его первые', 'его первые'])} ${ru(q, Bytes.ru)}`}; P[0..${q}]c — они и за ними байт c. `) +
+      'Значение f[q, c] зависит только от образца P, а не от текста T.',
+    walkIntro: (first, q, c) =>
+      `Кандидаты — префиксы P[0..k] от k = ${first} вниз. Каждый кладём под конец строки P[0..${q}]${c} ` +
+      'и сравниваем справа налево до первого несовпадения; первый подошедший и есть значение ячейки.',
+    walkMismatch: (k, j, p, s) => `k = ${k}: ${j}-й байт префикса P[0..${k}] — ${p}, а над ним в строке — ${s}: не подходит.`,
+    walkFits: (k, q, c) => `k = ${k}: префикс P[0..${k}] совпадает с концом строки P[0..${q}]${c} — подходит, поэтому f[${q}, ${c}] = ${k}.`,
+    walkNone: (q, c) => `k = 0: ни один префикс не подошёл, поэтому f[${q}, ${c}] = 0.`,
+    walkStep: 'По одному',
+    walkAll: 'Все кандидаты',
+    walkPrevious: 'Предыдущий',
+    walkNext: 'Следующий кандидат',
+    walkLabel: 'Кандидаты по порядку (клавиши ← и →)',
+    prefixHeading: 'Автомат из префикс-функции',
+    prefixIntro:
+      'Следующий шаг — префикс-функция π: π(q) — длина наибольшего префикса P короче q, который является суффиксом P[0..q]. ' +
+      'По ней таблица строится строка за строкой: f[q, c] = q + 1, если (q + 1)-й байт P — это c, ' +
+      'а иначе f[q, c] = f[π(q), c] — ячейка более ранней строки π(q), подсвеченная в таблице. Результат тот же, что в отчёте.',
+    prefixPiLabel: 'префикс-функция π образца P',
+    prefixTableLabel: 'функция переходов f, построенная по префикс-функции',
+    prefixLabel: 'префикс-функция π и таблица по ней (клавиши ↑ и ↓ — по строкам)',
+    prefixRowZero: (c) => `Строка 0: f[0, ${c}] = 1 для первого байта P, остальные ячейки — 0.`,
+    prefixRowEmpty: 'Строка 0: образец пуст, ячеек нет.',
+    prefixRow: (q, c, from) =>
+      `Строка ${q}: f[${q}, ${c}] = ${q + 1}, потому что ${q + 1}-й байт P — это ${c}; ` +
+      `остальные ячейки взяты из строки π(${q}) = ${from}: f[${q}, c] = f[${from}, c].`,
+    prefixRowLast: (q, from) =>
+      `Строка ${q} — допускающее состояние, следующего байта у P нет: все ячейки взяты из строки π(${q}) = ${from}: f[${q}, c] = f[${from}, c].`,
+    prefixPrevious: 'Предыдущая строка',
+    prefixNext: 'Следующая строка',
+    practiceDone: (correct, total) => `Практика окончена: верно ${formatNumber('ru', correct)} из ${formatNumber('ru', total)}.`,
+    practiceAllRight: 'Все ответы верны.',
+    practiceMistakes: 'Ответы с ошибкой и как получается верный:',
+    practiceMistake: (label, given, expected) => `${label} ${expected}, а не ${given}.`,
     matchSpan: (from, to) => `T[${from}..${to}] — вхождение образца с позиции ${from}`,
     previousMatch: 'Предыдущее вхождение',
     speed: 'Скорость',
@@ -340,6 +379,45 @@ export const Messages = {
     whyOfStep: (step) => `Step ${formatNumber('en', step)}:`,
     whyOfCell: (q, c) => `The cell f[${q}, ${c}]:`,
     whyTableLabel: (q, k) => `the string P[0..${q}]c and, under its end, the prefix P[0..${k}]`,
+    // The construction candidate by candidate, the automaton from the prefix
+    // function, and the practice's summary.
+    walkMeaning: (q) =>
+      (q === 0
+        ? 'P[0..0] is the empty prefix of the pattern P, and the string P[0..0]c is the byte c alone. '
+        : `P[0..${q}] is the prefix of the pattern P of length ${q}, its first ${q === 1 ? 'byte' : en(q, Bytes.en)}; P[0..${q}]c is those bytes followed by the byte c. `) +
+      'The value f[q, c] depends only on the pattern P, not on the text T.',
+    walkIntro: (first, q, c) =>
+      `The candidates are the prefixes P[0..k] from k = ${first} down. Each is laid under the end of the string P[0..${q}]${c} ` +
+      'and compared from right to left up to the first mismatch; the first that fits is the value of the cell.',
+    walkMismatch: (k, j, p, s) => `k = ${k}: byte ${j} of the prefix P[0..${k}] is ${p}, but above it the string has ${s}: no.`,
+    walkFits: (k, q, c) => `k = ${k}: the prefix P[0..${k}] agrees with the end of the string P[0..${q}]${c}: it fits, so f[${q}, ${c}] = ${k}.`,
+    walkNone: (q, c) => `k = 0: no prefix fitted, so f[${q}, ${c}] = 0.`,
+    walkStep: 'One by one',
+    walkAll: 'All candidates',
+    walkPrevious: 'Previous',
+    walkNext: 'Next candidate',
+    walkLabel: 'The candidates in order (keys ← and →)',
+    prefixHeading: 'The automaton from the prefix function',
+    prefixIntro:
+      'The next step is the prefix function π: π(q) is the length of the longest prefix of P shorter than q that is a suffix of P[0..q]. ' +
+      'With it the table is built row by row: f[q, c] = q + 1 where byte q + 1 of P is c, ' +
+      'and otherwise f[q, c] = f[π(q), c], a cell of the earlier row π(q), lit in the table. The result is the report\'s.',
+    prefixPiLabel: 'the prefix function π of the pattern P',
+    prefixTableLabel: 'the transition function f built from the prefix function',
+    prefixLabel: 'the prefix function π and the table from it (keys ↑ and ↓ go through the rows)',
+    prefixRowZero: (c) => `Row 0: f[0, ${c}] = 1 for the first byte of P, the other cells 0.`,
+    prefixRowEmpty: 'Row 0: the pattern is empty, there are no cells.',
+    prefixRow: (q, c, from) =>
+      `Row ${q}: f[${q}, ${c}] = ${q + 1}, since byte ${q + 1} of P is ${c}; ` +
+      `the other cells come from the row π(${q}) = ${from}: f[${q}, c] = f[${from}, c].`,
+    prefixRowLast: (q, from) =>
+      `Row ${q} is the accepting state, P has no next byte: every cell comes from the row π(${q}) = ${from}: f[${q}, c] = f[${from}, c].`,
+    prefixPrevious: 'Previous row',
+    prefixNext: 'Next row',
+    practiceDone: (correct, total) => `The practice is over: ${formatNumber('en', correct)} of ${formatNumber('en', total)} right.`,
+    practiceAllRight: 'Every answer is right.',
+    practiceMistakes: 'The answers that were wrong, and how the right one comes out:',
+    practiceMistake: (label, given, expected) => `${label} ${expected}, not ${given}.`,
     matchSpan: (from, to) => `T[${from}..${to}] is an occurrence of the pattern from position ${from}`,
     previousMatch: 'Previous match',
     speed: 'Speed',

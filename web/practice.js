@@ -5,6 +5,7 @@
 
 import { cellOf, deriveCell, quotedByte } from './derivation.js';
 import { readTraceLine } from './report.js';
+import { candidateWalk } from './walk.js';
 
 export const PracticeModes = ['cells', 'steps'];
 
@@ -117,4 +118,19 @@ export function verdictMessage(verdict, m) {
   if (!verdict.valid) return { message: ['practiceInvalid', m], kind: '' };
   if (verdict.correct) return { message: ['practiceRight'], kind: 'right' };
   return { message: ['practiceWrong', verdict.given, verdict.expected], kind: 'wrong' };
+}
+
+// The summary of a practice: { correct, total, wrong }, wrong the questions
+// answered wrong in the order they were asked, each { question, given,
+// expected, walk }: the construction's walk of its cell (walk.js).
+export function practiceSummary(report, practice) {
+  const wrong = [];
+  for (const [key, answer] of practice.answers) {
+    if (answer.correct) continue;
+    const question = questionOf(report, practice, key);
+    const walk = candidateWalk(report.pattern, question.q, question.byte);
+    wrong.push({ question, given: answer.given, expected: expectedAnswer(report, question), walk });
+  }
+  const { correct, total } = progressOf(practice);
+  return { correct, total, wrong };
 }

@@ -1,10 +1,13 @@
 // "Практика": the practice's buttons, its task, the question with the
 // answer's field, the verdict and how far the practice has come. While it
-// goes on, the page hides what gives the answers away (body.practising).
+// goes on, the page hides what gives the answers away (body.practising; in
+// a practice of steps the text strip stays, without the states). At its end,
+// the summary: each answer that was wrong, with the walk of its cell.
 
-import { $ } from './dom.js';
+import { $, element } from './dom.js';
 import { say, sayMessage } from './messages.js';
-import { progressOf, questionLabel, verdictMessage } from './practice.js';
+import { practiceSummary, progressOf, questionLabel, verdictMessage } from './practice.js';
+import { walkList } from './walk_view.js';
 
 // on: practice(mode), end(), answer(text), link().
 export function bind(on) {
@@ -21,7 +24,10 @@ export function bind(on) {
 // The practice on the page (state.practising, practice.js's), or none.
 export function show(state) {
   const asked = state.practising;
-  document.body.classList.toggle('practising', asked !== null);
+  const going = asked !== null && asked.question !== null;
+  document.body.classList.toggle('practising', going);
+  document.body.classList.toggle('practising-steps', going && asked.practice.mode === 'steps');
+  $('practice-summary').hidden = asked === null || asked.question !== null || state.shown === null;
   $('practice-off').hidden = asked === null;
   $('practice-link').hidden = asked === null;
   $('practice-form').hidden = asked === null || asked.question === null;
@@ -39,6 +45,23 @@ export function show(state) {
   $('practice-verdict').className = verdict.kind;
   const { answered, correct, total } = progressOf(asked.practice);
   $('practice-progress').textContent = say(state.lang, 'practiceProgress', answered, correct, total);
+  if (!$('practice-summary').hidden) showSummary(state, report, asked.practice);
+}
+
+function showSummary(state, report, practice) {
+  const summary = practiceSummary(report, practice);
+  const parts = [element('p', 'done', say(state.lang, 'practiceDone', summary.correct, summary.total))];
+  if (summary.wrong.length === 0) parts.push(element('p', '', say(state.lang, 'practiceAllRight')));
+  else parts.push(element('p', '', say(state.lang, 'practiceMistakes')));
+  const list = element('ol', 'mistakes');
+  for (const { question, given, expected, walk } of summary.wrong) {
+    const item = element('li');
+    item.dataset.key = question.key;
+    item.append(element('p', '', sayMessage(state.lang, ['practiceMistake', questionLabel(report, question), given, expected])), walkList(state.lang, walk, null));
+    list.append(item);
+  }
+  if (summary.wrong.length > 0) parts.push(list);
+  $('practice-summary').replaceChildren(...parts);
 }
 
 // Said where a practice cannot start: the report has not what it needs.

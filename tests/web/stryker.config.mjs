@@ -49,7 +49,7 @@ export const groups = [
   // which words a value picks) is mutated as any module's.
   {
     mutate: ['web/messages.js'],
-    tests: ['tests/web/state_test.mjs', 'tests/web/rules_test.mjs'],
+    tests: ['tests/web/state_test.mjs', 'tests/web/rules_test.mjs', 'tests/web/lesson_test.mjs'],
     excludedMutations: ['StringLiteral'],
   },
   // The teaching: why a cell is what it is, the check of a student's report, the practice.
@@ -60,6 +60,12 @@ export const groups = [
   {
     mutate: ['web/export.js'],
     tests: ['tests/web/export_test.mjs', 'tests/web/rules_test.mjs'],
+  },
+  // The lessons on the construction: the walk of a cell candidate by
+  // candidate, and the automaton from the prefix function.
+  {
+    mutate: ['web/walk.js', 'web/prefix.js'],
+    tests: ['tests/web/lesson_test.mjs'],
   },
   // Running the program: the module in a fresh instance, and the worker's messages.
   {

@@ -90,6 +90,56 @@ test('why: the current step, a clicked cell and a clicked arrow are derived, and
   await closePage(page);
 });
 
+test('why: the construction walked candidate by candidate, f[5, ‘b’] of ababaca tries 6, 5, then 4; stepped by buttons and keys', async () => {
+  const page = await openRun(query('abababacaba', 'ababaca'));
+  await page.click('#report .cell[data-q="5"][data-byte="98"]');
+  const candidates = () => page.$$eval('#walk-list li', (items) => items.map((li) => [li.dataset.k, li.querySelector('p')?.textContent ?? li.textContent]));
+  assert.equal(
+    await page.textContent('#why-meaning'),
+    'P[0..5] — префикс образца P длины 5, то есть его первые 5\u00a0байт; P[0..5]c — они и за ними байт c. Значение f[q, c] зависит только от образца P, а не от текста T.',
+  );
+  assert.deepEqual(await candidates(), [
+    ['6', "k = 6: 6-й байт префикса P[0..6] — 'c', а над ним в строке — 'b': не подходит."],
+    ['5', "k = 5: 5-й байт префикса P[0..5] — 'a', а над ним в строке — 'b': не подходит."],
+    ['4', "k = 4: префикс P[0..4] совпадает с концом строки P[0..5]'b' — подходит, поэтому f[5, 'b'] = 4."],
+  ]);
+  // Each candidate under the end of ababab, its first mismatch marked: the last byte for 6 and 5.
+  const marks = await page.$$eval('#walk-list li', (items) =>
+    items.map((li) => [...li.querySelectorAll('tr:last-child td')].map((td) => `${td.textContent}${td.classList.contains('mismatch') ? '!' : td.classList.contains('matched') ? '=' : ''}`).join(' ')),
+  );
+  assert.deepEqual(marks, ['a b a b a c!', ' a b a b a!', '  a= b= a= b=']);
+  const ks = async () => (await candidates()).map(([k]) => k);
+  await page.click('#walk-step');
+  assert.deepEqual(await ks(), ['6'], 'one by one: the first candidate');
+  assert.equal(await page.isDisabled('#walk-previous'), true);
+  await page.click('#walk-next');
+  assert.deepEqual(await ks(), ['6', '5']);
+  await page.focus('#walk-list');
+  await page.keyboard.press('ArrowRight');
+  assert.deepEqual(await ks(), ['6', '5', '4'], '→ the next');
+  assert.equal(await page.isDisabled('#walk-next'), true, 'the last stop');
+  await page.keyboard.press('Home');
+  assert.deepEqual(await ks(), ['6']);
+  await page.click('#walk-all');
+  assert.deepEqual(await ks(), ['6', '5', '4']);
+  // A cell of 0: every candidate misses, then k = 0.
+  await page.click('#report .cell[data-q="6"][data-byte="98"]');
+  assert.deepEqual((await candidates()).at(-1), ['0', "k = 0: ни один префикс не подошёл, поэтому f[6, 'b'] = 0."]);
+  assert.deepEqual(await ks(), ['7', '6', '5', '4', '3', '2', '1', '0']);
+  // The next lesson: row 5 from the prefix function, π(5) = 3, its cells copied lit.
+  const stepBefore = await page.textContent('#step');
+  await page.focus('#prefix-table');
+  for (let i = 0; i < 5; i += 1) await page.keyboard.press('ArrowDown');
+  assert.equal(
+    await page.textContent('#prefix-sentence'),
+    "Строка 5: f[5, 'c'] = 6, потому что 6-й байт P — это 'c'; остальные ячейки взяты из строки π(5) = 3: f[5, c] = f[3, c].",
+  );
+  const lit = await page.$$eval('#prefix-table td.source, #prefix-table td.next', (tds) => tds.map((td) => `${td.parentElement.dataset.q}:${td.textContent}:${td.className}`));
+  assert.deepEqual(lit, ['3:1:source', '3:4:source', '5:6:next']);
+  assert.equal(await page.textContent('#step'), stepBefore, 'the rows’ keys leave the trace where it was');
+  await closePage(page);
+});
+
 test('the occurrence: at a match the strip lights T[s..s+m-1] from its start; matches both ways; the link keeps the step', async () => {
   // T = abab, P = ab: matches at steps 2 and 4, from positions 1 and 3.
   const page = await openRun(query('abab', 'ab', '&step=3'));
@@ -239,12 +289,40 @@ test('practice: a link opens it; each answer is checked, a wrong one derived', a
   assert.equal(await page.textContent('#practice-label'), "f[0, 'b'] =");
   assert.equal(await answer('2'), 'Неверно: не 2, а 0.');
   assert.equal(await sentence(page), "Ни один непустой префикс P не является суффиксом строки P[0..0]'b', поэтому f[0, 'b'] = 0.");
+  assert.deepEqual(await page.$$eval('#walk-list li', (items) => items.map((li) => li.dataset.k)), ['1', '0'], 'the walk of the cell asked');
   assert.equal(await answer('x'), 'Введите номер состояния от 0 до 2.');
   assert.equal(await page.textContent('#practice-progress'), 'Отвечено 2 из 6, верно 1.');
   await page.click('#practice-link');
   assert.match(await page.inputValue('#link'), /\?t=abab&p=ab&practice=cells$/);
   await page.click('#practice-off');
   assert.equal(await page.isVisible('#automaton'), true);
+  await closePage(page);
+});
+
+test('practice of steps: the text strip at the step asked, without the states; at the end a summary of the wrong answers, each walked', async () => {
+  // T = abab, P = ab: the steps go to 1, 2, 1, 2.
+  const page = await openRun(query('abab', 'ab', '&practice=steps'));
+  const answer = async (value) => {
+    await page.fill('#practice-answer', value);
+    await page.press('#practice-answer', 'Enter');
+  };
+  const current = () => page.$eval('#text-strip .byte.current', (span) => span.dataset.position);
+  assert.equal(await page.isVisible('#text-strip'), true, 'the strip stays in view');
+  assert.deepEqual([await page.isVisible('#automaton'), await page.isVisible('#step'), await page.isVisible('#step-controls')], [false, false, false], 'what says the states does not');
+  assert.equal(await current(), '1');
+  await answer('1');
+  assert.equal(await current(), '2', 'the strip follows the question');
+  await answer('0');
+  await page.waitForSelector('#text-strip .byte.current[data-position="3"]');
+  await answer('1');
+  assert.equal(await page.isVisible('#text-strip .match-span'), false, 'the occurrence at step 4 is not said');
+  assert.equal(await page.isVisible('#practice-summary'), false);
+  await answer('2');
+  assert.equal(await page.isVisible('#practice-summary'), true);
+  assert.deepEqual(await page.$$eval('#practice-summary > p', (ps) => ps.map((p) => p.textContent)), ['Практика окончена: верно 3 из 4.', 'Ответы с ошибкой и как получается верный:']);
+  const mistakes = await page.$$eval('#practice-summary li[data-key]', (items) => items.map((li) => [li.querySelector('p').textContent, [...li.querySelectorAll('ol.walk > li')].map((x) => x.dataset.k)]));
+  assert.deepEqual(mistakes, [["Шаг 2: T[2] = 'b', f[1, 'b'] = 2, а не 0.", ['2']]]);
+  assert.deepEqual([await page.isVisible('#automaton'), await page.isVisible('#step')], [true, true], 'at the end the diagram and the trace are back');
   await closePage(page);
 });
 

@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import { readReport, readTraceLine } from '../../web/report.js';
 import { deriveCell, deriveStep, whySentence } from '../../web/derivation.js';
 import { byteName, checkSentences, compareReports, lineEndsOf } from '../../web/check.js';
-import { answerQuestion, cellKey, practiceModeOf, progressOf, questionOf, startPractice } from '../../web/practice.js';
+import { answerQuestion, cellKey, practiceModeOf, practiceSummary, progressOf, questionOf, startPractice } from '../../web/practice.js';
 import { practiceLink } from '../../web/links.js';
 import { say } from '../../web/messages.js';
 import { LineBytes, cp1251, exampleInput, expectedOutput, inputOf, latin1, runConsole } from './support.mjs';
@@ -358,4 +358,26 @@ test('practice: the questions a key names, the answers that are state numbers, a
   for (const [name, answer, valid] of answers) assert.equal(answerQuestion(report, practice, '10,97', answer).verdict.valid, valid, name);
   const empty = readReport(runConsole(latin1('\r\nab\r\n')).output);
   assert.deepEqual([startPractice(empty, 'steps'), startPractice(empty, 'cells')?.total], [null, 6], 'no text: cells, but no steps');
+});
+
+test('practice: the summary lists the answers that were wrong, in the order asked, each with the walk of its cell', () => {
+  const report = reports[2].report; // ababaca
+  const [a, b] = [0x61, 0x62];
+  let practice = startPractice(report, 'cells');
+  for (const [key, answer] of [[cellKey(5, b), '6'], [cellKey(0, a), '1'], [cellKey(2, b), '2'], [cellKey(7, a), '1']]) {
+    practice = answerQuestion(report, practice, key, answer).practice;
+  }
+  const summary = practiceSummary(report, practice);
+  assert.deepEqual([summary.correct, summary.total], [2, 24]);
+  assert.deepEqual(
+    summary.wrong.map(({ question, given, expected, walk }) => [question.key, given, expected, walk.q, walk.byte, walk.candidates.map((x) => x.k), walk.k]),
+    [
+      [cellKey(5, b), 6, 4, 5, b, [6, 5, 4], 4],
+      [cellKey(2, b), 2, 0, 2, b, [3, 2, 1], 0],
+    ],
+  );
+  const steps = reports[1].report; // ananas: step 5 takes f[2, 'а'] = 3
+  const wrong = practiceSummary(steps, answerQuestion(steps, startPractice(steps, 'steps'), '5', '1').practice).wrong[0];
+  assert.deepEqual([wrong.question.step, wrong.question.q, wrong.expected, wrong.walk.k], [5, 2, 3, 3]);
+  assert.deepEqual(practiceSummary(report, startPractice(report, 'cells')), { correct: 0, total: 24, wrong: [] });
 });
