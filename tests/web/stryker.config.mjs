@@ -57,6 +57,11 @@ export const groups = [
     mutate: ['web/derivation.js', 'web/why.js', 'web/check.js', 'web/practice.js'],
     tests: ['tests/web/teaching_test.mjs', 'tests/web/rules_test.mjs'],
   },
+  // A class's work: the personal variants and a class's reports checked at once.
+  {
+    mutate: ['web/variants.js'],
+    tests: ['tests/web/class_test.mjs'],
+  },
   {
     mutate: ['web/export.js'],
     tests: ['tests/web/export_test.mjs', 'tests/web/rules_test.mjs'],

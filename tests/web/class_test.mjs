@@ -1,0 +1,157 @@
+// A class's work under node: the personal variants (the generator, the
+// constraints each variant holds, the links and the CSV of a set) and a
+// class's reports checked at once (the verdict of each file, the sorting
+// and the CSV of the table), each against the console program's reports.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { LongestPattern, encodeText, inputFile } from '../../web/encoding.js';
+import { readReport } from '../../web/report.js';
+import {
+  DefaultSettings,
+  generator,
+  hashOf,
+  makeVariants,
+  occurrencesOf,
+  reportPositions,
+  setLink,
+  setRequest,
+  settingsRefusal,
+  variantLinks,
+  variantsCsv,
+} from '../../web/variants.js';
+import { linkRequest } from '../../web/links.js';
+import { runConsole } from './support.mjs';
+
+const settings = (changes = {}) => ({ ...DefaultSettings, seed: 'ИВТ-21', ...changes });
+
+// Sets of a few kinds: the defaults, no occurrence asked for, overlapping
+// occurrences, Cyrillic letters and a sign, the longest pattern and text.
+const sets = [
+  { name: 'the defaults', settings: settings() },
+  { name: 'no occurrence asked for', settings: settings({ occurs: false, n: 12, m: 3, alphabet: 'abc' }) },
+  { name: 'overlapping occurrences', settings: settings({ overlapping: true, n: 20, m: 5, count: 40 }) },
+  { name: 'Cyrillic letters and a sign', settings: settings({ alphabet: 'абвё"', n: 30, m: 6, count: 300 }) },
+  { name: 'the longest P, overlapping in a T a little longer', settings: settings({ overlapping: true, n: 410, m: LongestPattern, count: 3 }) },
+  { name: 'the longest T', settings: settings({ n: 1000, m: 1, count: 2 }) },
+];
+
+test('the generator: FNV-1a and xorshift32 give their published values, so every browser makes the same numbers', () => {
+  assert.deepEqual(['', 'a', 'foobar'].map(hashOf), [0x811c9dc5, 0xe40c292c, 0xbf9cf968]);
+  const one = generator(1);
+  assert.deepEqual([one.next(), one.next(), one.next()], [270369, 67634689, 2647435461]);
+  // A seed hashing to 0 would stay 0 for ever: it is taken as 1.
+  assert.equal(generator(0).next(), 270369);
+  assert.equal(generator(1).below(7), 270369 % 7);
+});
+
+test('variants: the same settings give the same set, and any setting changed another', () => {
+  for (const { name, settings: s } of sets) assert.deepEqual(makeVariants(s), makeVariants({ ...s }), name);
+  const first = makeVariants(settings()).variants;
+  for (const change of [{ seed: 'ИВТ-22' }, { alphabet: 'ba' }, { n: 17 }, { m: 5 }, { occurs: false }, { overlapping: true }]) {
+    const other = makeVariants(settings(change)).variants;
+    assert.notDeepEqual(other.slice(0, 5), first.slice(0, 5), JSON.stringify(change));
+  }
+  assert.equal(makeVariants(settings({ count: 300 })).variants.length, 300);
+});
+
+test('variants: distinct, numbered, every constraint held, and within the program\'s limits in bytes', () => {
+  for (const { name, settings: s } of sets) {
+    const { variants } = makeVariants(s);
+    assert.equal(variants.length, s.count, name);
+    assert.deepEqual(variants.map((v) => v.number), Array.from({ length: s.count }, (_, i) => i + 1), name);
+    assert.equal(new Set(variants.map((v) => `${v.text}\n${v.pattern}`)).size, s.count, `${name}: distinct`);
+    const letters = new Set(s.alphabet);
+    for (const v of variants) {
+      const where = `${name}, variant ${v.number}`;
+      for (const letter of v.text + v.pattern) assert.ok(letters.has(letter), `${where}: ${letter} of the alphabet`);
+      const T = encodeText(v.text).bytes;
+      const P = encodeText(v.pattern).bytes;
+      assert.equal(T.length, s.n, `${where}: n bytes`);
+      assert.equal(P.length, s.m, `${where}: m bytes`);
+      assert.ok(P.length <= LongestPattern, where);
+      for (const byte of [...T, ...P]) assert.ok(![0, 10, 13, 26].includes(byte), `${where}: byte ${byte}`);
+      // The slow, plain search: every start s where T[s..s+m−1] is P.
+      const starts = [];
+      for (let i = 0; i + s.m <= s.n; i += 1) if (v.text.slice(i, i + s.m) === v.pattern) starts.push(i + 1);
+      assert.deepEqual(occurrencesOf(v.text, v.pattern), starts, where);
+      if (s.occurs || s.overlapping) assert.ok(starts.length >= 1, `${where}: an occurrence`);
+      if (s.overlapping) assert.ok(starts.some((a, i) => starts[i + 1] - a < s.m), `${where}: two overlapping ones`);
+    }
+  }
+});
+
+test('variants: settings that make no set say why', () => {
+  const rows = [
+    { name: 'no students', change: { count: 0 }, says: ['variantsCount', 300] },
+    { name: '301 students', change: { count: 301 }, says: ['variantsCount', 300] },
+    { name: 'a count not whole', change: { count: 2.5 }, says: ['variantsCount', 300] },
+    { name: 'an empty alphabet', change: { alphabet: '' }, says: ['variantsAlphabet', 64] },
+    { name: 'a letter Windows-1251 lacks', change: { alphabet: 'aΩ' }, says: ['variantsLetter', 'Ω'] },
+    { name: 'a tab', change: { alphabet: 'a\t' }, says: ['variantsLetter', '\t'] },
+    { name: 'DEL', change: { alphabet: 'a\u007f' }, says: ['variantsLetter', '\u007f'] },
+    { name: 'an empty T', change: { n: 0 }, says: ['variantsTextLength', 1000] },
+    { name: 'T of 1001', change: { n: 1001 }, says: ['variantsTextLength', 1000] },
+    { name: 'an empty P', change: { m: 0 }, says: ['variantsPatternLength', 400] },
+    { name: 'P of 401', change: { m: 401, n: 1000 }, says: ['variantsPatternLength', 400] },
+    { name: 'P longer than T with an occurrence', change: { m: 5, n: 4 }, says: ['variantsPatternLonger'] },
+    { name: 'overlap in a P of 1', change: { m: 1, overlapping: true }, says: ['variantsOverlapTooShort'] },
+    { name: 'overlap with T no longer than P', change: { m: 4, n: 4, overlapping: true }, says: ['variantsOverlapTooShort'] },
+    { name: 'fewer distinct variants than students', change: { alphabet: 'a', n: 3, m: 1, count: 2 }, says: ['variantsTooFew', 1] },
+  ];
+  for (const row of rows) assert.deepEqual(makeVariants(settings(row.change)).refusal, row.says, row.name);
+  // The edges that do make a set.
+  for (const change of [{ count: 1 }, { count: 300 }, { alphabet: 'a', n: 3, m: 1, count: 1 }, { m: 4, n: 4, count: 1 }, { m: 4, n: 5, count: 1, overlapping: true }, { m: 5, n: 4, occurs: false }]) {
+    assert.equal(settingsRefusal(settings(change)), null, JSON.stringify(change));
+    assert.equal(makeVariants(settings(change)).refusal, undefined, JSON.stringify(change));
+  }
+  assert.equal(settingsRefusal(settings({ alphabet: 'ab'.repeat(40) })), null, 'letters repeated count once');
+  assert.deepEqual(settingsRefusal(settings({ alphabet: Array.from({ length: 65 }, (_, i) => String.fromCharCode(0x30 + i)).join('') })), ['variantsAlphabet', 64]);
+});
+
+test('variants: the set\'s link opens the same settings; each variant\'s links open its T and P', () => {
+  const page = 'file:///page/index.html';
+  for (const { name, settings: s } of [...sets, { name: 'a seed of signs', settings: settings({ seed: 'a&b=c d+e?#%', alphabet: '&= +' }) }]) {
+    const link = setLink(page, s);
+    assert.ok(link.startsWith(`${page}?seed=`), name);
+    assert.deepEqual(setRequest(new URL(link).searchParams), s, name);
+    assert.equal(linkRequest(new URL(link).searchParams), null, `${name}: no T and P to run`);
+  }
+  assert.equal(setRequest(new URLSearchParams('t=a&p=b')), null);
+  assert.deepEqual(setRequest(new URLSearchParams('variants=3')), { ...DefaultSettings, count: 3 });
+  assert.deepEqual(setRequest(new URLSearchParams('variants=3&occurs=0&overlap=1')), { ...DefaultSettings, count: 3, occurs: false, overlapping: true });
+  const variant = { number: 1, text: 'a b&c', pattern: 'б"' };
+  const links = variantLinks(page, variant);
+  for (const [link, practice] of [
+    [links.run, null],
+    [links.practice, 'cells'],
+  ]) {
+    const request = linkRequest(new URL(link).searchParams);
+    assert.deepEqual(request, { text: 'a b&c', pattern: 'б"', step: 0, practice });
+  }
+});
+
+test('variants: the CSV holds a line per variant, quoted, with both links, in UTF-8 with CR LF', () => {
+  const page = 'file:///p/index.html';
+  const variants = [
+    { number: 1, text: 'ab"a', pattern: 'a,b' },
+    { number: 2, text: 'абв', pattern: 'б' },
+  ];
+  const csv = variantsCsv(page, variants, ['№', 'T', 'P', 'link', 'practice']);
+  const links = variants.map((v) => variantLinks(page, v));
+  assert.equal(
+    csv,
+    '\ufeff"№","T","P","link","practice"\r\n' +
+      `"1","ab""a","a,b","${links[0].run}","${links[0].practice}"\r\n` +
+      `"2","абв","б","${links[1].run}","${links[1].practice}"\r\n`,
+  );
+});
+
+test('variants: the positions the key gives from each report are the occurrences of P in T', () => {
+  for (const { name, settings: s } of sets.slice(0, 3)) {
+    for (const v of makeVariants({ ...s, count: 10 }).variants) {
+      const report = readReport(runConsole(inputFile(v.text, v.pattern).bytes).output);
+      assert.deepEqual(reportPositions(report), occurrencesOf(v.text, v.pattern), `${name}, variant ${v.number}`);
+    }
+  }
+});
