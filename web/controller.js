@@ -6,7 +6,7 @@
 
 import { readReport, readTraceLine, startLineIndex, continueLineIndex } from './report.js';
 import { runInWorker } from './run.js';
-import { chooseLanguage } from './messages.js';
+import { chooseLanguage, say } from './messages.js';
 import { breakRun, cancelRun, editFields, finishRun, initialSession, isCurrent, isRunning, progressRun, refuseRun, startRun } from './session.js';
 import { goTo, initialStepper, moveStep, playInterval, pressKey, tick, togglePlay } from './stepper.js';
 import { exampleFields, failureExplanation, fieldsInput, fieldsOf, fileRun, runPlan, reportRefusal } from './input.js';
@@ -26,6 +26,10 @@ import * as whyView from './why_view.js';
 import * as exportsView from './exports_view.js';
 import * as checkView from './check_view.js';
 import * as practiceView from './practice_view.js';
+// A class: personal variants, and a class's reports checked at once.
+import { inputFile } from './encoding.js';
+import { keyOf, makeVariants, setLink, setRequest, variantLinks, variantsCsv } from './variants.js';
+import * as classView from './class_view.js';
 
 // How often the progress of a long run is said again, in ms.
 const ProgressRefresh = 200;
@@ -49,6 +53,8 @@ const ResultPanels = ['failure', 'automaton', 'stepping', 'report-section'];
 //                   shows, and the derivation lit in the grid and the diagram
 //   practising      the practice going on (practice.js), or null
 //   checked         a student's report compared (check.js), 'none', or null
+//   variantSet      the class's variants (variants.js): { settings, variants,
+//                   links, keys, status }, or null
 const state = {
   lang: 'ru',
   session: initialSession(),
@@ -63,6 +69,7 @@ const state = {
   lit: null,
   practising: null,
   checked: null,
+  variantSet: null,
 };
 
 // What the page runs: the worker's address, the module's binary and the
@@ -107,6 +114,7 @@ function showLanguage() {
   }
   showPractice();
   checkView.show(state);
+  classView.show(state);
 }
 
 function showTexts() {
@@ -458,6 +466,59 @@ function resetTeaching() {
   checkView.show(state);
 }
 
+// --- A class ------------------------------------------------------------------------------
+
+// The set being keyed: a new set ends the keying of the last.
+let keying = 0;
+
+// The set of the class panel's settings, shown at once; then each variant
+// run in turn for the answer key, which the program's report gives.
+async function makeSet() {
+  const settings = classView.settings();
+  const made = makeVariants(settings);
+  keying += 1;
+  const own = keying;
+  if (made.refusal !== undefined) {
+    state.variantSet = { settings, variants: null, links: [], keys: [], status: made.refusal };
+    classView.show(state);
+    return;
+  }
+  const page = pageAddress(location.href);
+  const { variants } = made;
+  const keys = [];
+  state.variantSet = { settings, variants, links: variants.map((v) => variantLinks(page, v)), keys, status: ['classMade', variants.length] };
+  classView.show(state);
+  for (const variant of variants) {
+    const result = await runInWorker(program.workerUrl, program.wasm, inputFile(variant.text, variant.pattern).bytes, { largest: state.largest });
+    if (own !== keying) return;
+    keys.push(keyOf(readReport(result.output)));
+    state.variantSet.status = keys.length < variants.length ? ['classKeyProgress', keys.length, variants.length] : ['classKeyDone', variants.length];
+    if (keys.length === variants.length) classView.show(state);
+    else classView.showStatus(state);
+  }
+}
+
+function saveVariantsCsv() {
+  const set = state.variantSet;
+  if (set === null || set.variants === null) return;
+  const t = (key) => (key.length === 1 ? key : say(state.lang, key));
+  const columns = ['classNumber', 'T', 'P', 'classRunLink', 'classPracticeLink'].map(t);
+  classView.saveCsv(`variants-${set.settings.seed || 'class'}.csv`, variantsCsv(pageAddress(location.href), set.variants, columns));
+}
+
+function linkSet() {
+  if (state.variantSet === null || state.variantSet.variants === null) return;
+  classView.showLink(setLink(pageAddress(location.href), state.variantSet.settings));
+}
+
+// A link's set (?seed=…&variants=N…): its settings in the fields, and made.
+function openSet(params) {
+  const request = setRequest(params);
+  if (request === null) return;
+  classView.fill(request);
+  makeSet();
+}
+
 // --- Start ----------------------------------------------------------------------------------
 
 // The page starts: program is { workerUrl, wasm, examples } (each example's
@@ -502,7 +563,9 @@ export function start(page, params, largest) {
   exportsView.bind({ save });
   checkView.bind({ check });
   practiceView.bind({ practice: beginPractice, end: endPractice, answer, link: linkPractice });
+  classView.bind({ make: makeSet, csv: saveVariantsCsv, print: classView.print, link: linkSet });
   showLanguage();
+  openSet(params);
   const request = linkRequest(params);
   if (request === null) return;
   fill(request.text, request.pattern);

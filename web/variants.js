@@ -22,9 +22,9 @@
 // variant equal to an earlier one is made again, at most Attempts times per
 // variant asked for.
 
-import { LongestPattern, encodeText } from './encoding.js';
+import { LongestPattern, decodeText, encodeText } from './encoding.js';
 import { fieldsLink } from './links.js';
-import { readTraceLine } from './report.js';
+import { HeaderRow, lineBytes, readTraceLine } from './report.js';
 
 // The limits of a set's settings.
 export const MostStudents = 300;
@@ -198,4 +198,13 @@ export function variantsCsv(page, variants, columns) {
 // the start of each match its trace reports.
 export function reportPositions(report) {
   return Array.from(report.matches, (step) => readTraceLine(report, step).match);
+}
+
+// A variant's answer from its report: { grid, positions }, the lines of the
+// report's table as it drew them (none for a report without one) and the
+// positions of the occurrences.
+export function keyOf(report) {
+  const lines = report.table === null ? 0 : 1 + 2 * report.table.rows.length;
+  const grid = Array.from({ length: lines }, (_, i) => decodeText(lineBytes(report, HeaderRow + i)));
+  return { grid, positions: reportPositions(report) };
 }
