@@ -6,7 +6,7 @@
 
 import { readReport, readTraceLine, startLineIndex, continueLineIndex } from './report.js';
 import { runInWorker } from './run.js';
-import { chooseLanguage, say } from './messages.js';
+import { chooseLanguage, say, sayMessage } from './messages.js';
 import { breakRun, cancelRun, editFields, finishRun, initialSession, isCurrent, isRunning, progressRun, refuseRun, startRun } from './session.js';
 import { goTo, initialStepper, moveStep, playInterval, pressKey, tick, togglePlay } from './stepper.js';
 import { exampleFields, failureExplanation, fieldsInput, fieldsOf, fileRun, runPlan, reportRefusal } from './input.js';
@@ -27,9 +27,11 @@ import * as exportsView from './exports_view.js';
 import * as checkView from './check_view.js';
 import * as practiceView from './practice_view.js';
 // A class: personal variants, and a class's reports checked at once.
-import { inputFile } from './encoding.js';
+import { decodeText, inputFile } from './encoding.js';
 import { keyOf, makeVariants, setLink, setRequest, variantLinks, variantsCsv } from './variants.js';
 import * as classView from './class_view.js';
+import { checkCsv, classVerdict, reportInput } from './class_check.js';
+import * as classCheckView from './class_check_view.js';
 
 // How often the progress of a long run is said again, in ms.
 const ProgressRefresh = 200;
@@ -55,6 +57,9 @@ const ResultPanels = ['failure', 'automaton', 'stepping', 'report-section'];
 //   checked         a student's report compared (check.js), 'none', or null
 //   variantSet      the class's variants (variants.js): { settings, variants,
 //                   links, keys, status }, or null
+//   classCheck      a class's reports checked (class_check.js): { rows, total,
+//                   sort }, each row { name, text, pattern, verdict, given,
+//                   asked }; or null
 const state = {
   lang: 'ru',
   session: initialSession(),
@@ -70,6 +75,7 @@ const state = {
   practising: null,
   checked: null,
   variantSet: null,
+  classCheck: null,
 };
 
 // What the page runs: the worker's address, the module's binary and the
@@ -115,6 +121,7 @@ function showLanguage() {
   showPractice();
   checkView.show(state);
   classView.show(state);
+  classCheckView.show(state);
 }
 
 function showTexts() {
@@ -519,6 +526,65 @@ function openSet(params) {
   makeSet();
 }
 
+// The check going on: a new one ends the last.
+let classChecking = 0;
+
+// Each file read, run by its heading's T and P (the same input once), and
+// compared; the table shown as the rows come.
+async function checkClass(files) {
+  classChecking += 1;
+  const own = classChecking;
+  const rows = [];
+  state.classCheck = { rows, total: files.length, sort: { column: 'name', ascending: true } };
+  classCheckView.show(state);
+  const reports = new Map();
+  for (const file of files) {
+    let given;
+    try {
+      given = new Uint8Array(await file.arrayBuffer());
+    } catch {
+      given = new Uint8Array(0);
+    }
+    const asked = reportInput(given);
+    let expected = null;
+    if (asked !== null) {
+      // A run takes its input's buffer away from the page: it is given a copy.
+      const key = decodeText(asked.input);
+      if (!reports.has(key)) reports.set(key, (await runInWorker(program.workerUrl, program.wasm, asked.input.slice(), { largest: state.largest })).output);
+      expected = reports.get(key);
+    }
+    if (own !== classChecking) return;
+    const [text, pattern] = asked === null ? ['', ''] : [decodeText(asked.text), decodeText(asked.pattern)];
+    rows.push({ name: file.webkitRelativePath || file.name, text, pattern, verdict: classVerdict(expected, given), given, asked });
+    classCheckView.show(state);
+  }
+}
+
+function sortClassCheck(column) {
+  const { sort } = state.classCheck;
+  state.classCheck.sort = { column, ascending: sort.column === column ? !sort.ascending : true };
+  classCheckView.show(state);
+}
+
+// A row's file compared with the program's report, side by side: its T and
+// P run on the page, and the check of its bytes shown.
+async function openChecked(index) {
+  const row = state.classCheck.rows[index];
+  if (row.asked === null) return;
+  fill(row.text, row.pattern);
+  state.texts = noTexts();
+  await runInput(row.asked.input.slice(), { kind: 'fields', text: row.text, pattern: row.pattern });
+  if (state.shown === null) return;
+  state.checked = compareReports(state.shown.result.output, row.given);
+  checkView.show(state);
+  checkView.focus();
+}
+
+function saveClassCheckCsv() {
+  const columns = ['classFile', 'T', 'P', 'classVerdict'].map((key) => (key.length === 1 ? key : say(state.lang, key)));
+  classCheckView.saveCsv(checkCsv(state.classCheck.rows, columns, (message) => sayMessage(state.lang, message)));
+}
+
 // --- Start ----------------------------------------------------------------------------------
 
 // The page starts: program is { workerUrl, wasm, examples } (each example's
@@ -561,9 +627,10 @@ export function start(page, params, largest) {
   });
   reportView.bind({ chooseCell: choose });
   exportsView.bind({ save });
-  checkView.bind({ check });
+  checkView.bind({ check, checkClass });
   practiceView.bind({ practice: beginPractice, end: endPractice, answer, link: linkPractice });
   classView.bind({ make: makeSet, csv: saveVariantsCsv, print: classView.print, link: linkSet });
+  classCheckView.bind({ check: checkClass, sort: sortClassCheck, open: openChecked, csv: saveClassCheckCsv });
   showLanguage();
   openSet(params);
   const request = linkRequest(params);

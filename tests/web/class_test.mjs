@@ -21,7 +21,10 @@ import {
   variantsCsv,
 } from '../../web/variants.js';
 import { linkRequest } from '../../web/links.js';
-import { runConsole } from './support.mjs';
+import { cellAt, cellByte, checkCsv, classVerdict, reportInput, sortRows, verdictMessages } from '../../web/class_check.js';
+import { cellPlace } from '../../web/report.js';
+import { sayMessage } from '../../web/messages.js';
+import { cp1251, exampleInput, expectedOutput, latin1, runConsole } from './support.mjs';
 
 const settings = (changes = {}) => ({ ...DefaultSettings, seed: 'ИВТ-21', ...changes });
 
@@ -154,4 +157,130 @@ test('variants: the positions the key gives from each report are the occurrences
       assert.deepEqual(reportPositions(report), occurrencesOf(v.text, v.pattern), `${name}, variant ${v.number}`);
     }
   }
+});
+
+// --- A class's reports checked at once ---------------------------------------------------
+
+const abab = expectedOutput('abab');
+const lfOf = (bytes) => Uint8Array.from(bytes.filter((b, i) => !(b === 13 && bytes[i + 1] === 10)));
+const utf8Of = (bytes) => new Uint8Array(Buffer.from(cp1251.decode(bytes), 'utf8'));
+// abab's report with the cell f[1, 'a'] of its grid (line 14: " a| 1| 1| 1") made 2.
+const wrongCell = (bytes) => {
+  const copy = bytes.slice();
+  copy[Buffer.from(bytes).indexOf(Buffer.from(' a| 1| 1| 1')) + 7] = 0x32;
+  return copy;
+};
+const verdictOf = (given) => {
+  const asked = reportInput(given);
+  return classVerdict(asked === null ? null : runConsole(asked.input).output, given);
+};
+
+test('a class check: each file\'s heading names the T and P it is checked against', () => {
+  for (const [name, bytes] of [
+    ['the report', abab],
+    ['LF line ends', lfOf(abab)],
+    ['UTF-8', utf8Of(abab)],
+    ['UTF-8 with LF', lfOf(utf8Of(abab))],
+    ['a wrong cell', wrongCell(abab)],
+  ]) {
+    const asked = reportInput(bytes);
+    assert.deepEqual([asked.text, asked.pattern].map((b) => latin1Text(b)), ['abab', 'ab'], name);
+    assert.deepEqual(asked.input, exampleInput('abab'), name);
+  }
+  // A P with a quote and the heading's own words in it still names itself, by its length.
+  const tricky = latin1('x" (P) в тексте "y\r\n" (P) \r\n');
+  const asked = reportInput(runConsole(tricky).output);
+  assert.deepEqual(asked.input, tricky);
+  for (const [name, bytes] of [
+    ['empty', new Uint8Array(0)],
+    ['a stranger\'s file', latin1('Lab 3, Ivanov\r\nthe answer is 42\r\n')],
+    ['a heading alone', abab.subarray(0, abab.indexOf(10) + 1)],
+  ]) {
+    assert.equal(reportInput(bytes), null, name);
+  }
+});
+
+const latin1Text = (bytes) => Buffer.from(bytes).toString('latin1');
+
+test('a class check: the verdict of each kind of file, said in the messages', () => {
+  const truncated = abab.subarray(0, abab.length - 30);
+  const rows = [
+    { name: 'identical', bytes: abab, kind: 'identical', says: ['совпадает байт в байт'] },
+    { name: 'one wrong cell', bytes: wrongCell(abab), kind: 'differs', cell: { q: 1, byte: 0x61 }, says: ["отличается: ячейка f[1, 'a'] (строка 14)"] },
+    { name: 'LF line ends', bytes: lfOf(abab), kind: 'lf', otherwise: true, says: ['концы строк LF вместо CR LF', 'в остальном совпадает'] },
+    { name: 'UTF-8', bytes: utf8Of(abab), kind: 'utf-8', otherwise: true, says: ['записан в UTF-8, а не в Windows-1251', 'в остальном совпадает'] },
+    {
+      name: 'UTF-8 with LF',
+      bytes: lfOf(utf8Of(abab)),
+      kind: 'utf-8',
+      otherwise: true,
+      says: ['записан в UTF-8, а не в Windows-1251', 'концы строк LF вместо CR LF', 'в остальном совпадает'],
+    },
+    {
+      name: 'LF and a wrong cell',
+      bytes: lfOf(wrongCell(abab)),
+      kind: 'lf',
+      otherwise: false,
+      cell: { q: 1, byte: 0x61 },
+      says: ['концы строк LF вместо CR LF', "и отличается: ячейка f[1, 'a'] (строка 14)"],
+    },
+    { name: 'cut short', bytes: truncated, kind: 'differs', says: ['отличается: обрывается в строке 24'] },
+    { name: 'longer', bytes: Uint8Array.from([...abab, 0x41]), kind: 'differs', says: ['отличается: длиннее отчёта'] },
+    { name: 'a trace line', bytes: Uint8Array.from(abab.map((b, i) => (i === abab.length - 3 ? 0x39 : b))), kind: 'differs', says: [] },
+    { name: 'a stranger\'s file', bytes: latin1('hello\r\n'), kind: 'not-report', says: ['не отчёт программы: в начале нет заголовка с P и T'] },
+  ];
+  for (const row of rows) {
+    const verdict = verdictOf(row.bytes);
+    assert.equal(verdict.kind, row.kind, row.name);
+    if (row.otherwise !== undefined) assert.equal(verdict.otherwise, row.otherwise, row.name);
+    if (row.cell) assert.deepEqual(verdict.where.cell, row.cell, row.name);
+    if (row.says.length > 0) assert.deepEqual(verdictMessages(verdict).map((m) => sayMessage('ru', m)), row.says, row.name);
+  }
+  const trace = verdictOf(Uint8Array.from(abab.map((b, i) => (i === abab.length - 3 ? 0x39 : b))));
+  assert.deepEqual(trace.where, { cause: 'byte', line: 24, column: trace.where.column, cell: null });
+  assert.match(sayMessage('ru', verdictMessages(trace)[0]), /^отличается: строка 24, позиция \d+$/);
+  assert.deepEqual(verdictMessages(verdictOf(wrongCell(abab))).map((m) => sayMessage('en', m)), ["differs: the cell f[1, 'a'] (line 14)"]);
+});
+
+test('a class check: every place of a grid\'s cells names its cell, and no other place does', () => {
+  for (const input of [exampleInput('abab'), exampleInput('ananas'), latin1(`ab\r\n${'ab'.repeat(6)}\r\n`)]) {
+    const output = runConsole(input).output;
+    const report = readReport(output);
+    const named = new Map();
+    for (const { byte } of report.table.rows) {
+      for (let q = 0; q <= report.m; q += 1) {
+        const place = cellPlace(report, q, byte);
+        for (let column = place.start + 1; column <= place.end; column += 1) named.set(`${place.line + 1},${column}`, { q, byte });
+      }
+    }
+    for (let line = 1; line <= report.lines.count; line += 1) {
+      const width = report.lines.starts[line] - report.lines.starts[line - 1] || 60;
+      for (let column = 1; column <= width; column += 1) {
+        assert.deepEqual(cellAt(report, line, column), named.get(`${line},${column}`) ?? null, `line ${line}, column ${column}`);
+      }
+    }
+  }
+  assert.equal(cellByte(0x61), "'a'");
+});
+
+test('a class check: the table sorts by each column both ways, ties in their order; its CSV says each verdict', () => {
+  const kinds = ['differs', 'identical', 'not-report', 'lf', 'utf-8', 'identical'];
+  const rows = kinds.map((kind, i) => ({ name: `${'fedcba'[i]}.txt`, text: `t${i % 3}`, pattern: `p${5 - i}`, verdict: { kind } }));
+  const names = (sorted) => sorted.map((row) => row.name);
+  assert.deepEqual(names(sortRows(rows, 'name')), ['a.txt', 'b.txt', 'c.txt', 'd.txt', 'e.txt', 'f.txt']);
+  assert.deepEqual(names(sortRows(rows, 'name', false)), ['f.txt', 'e.txt', 'd.txt', 'c.txt', 'b.txt', 'a.txt']);
+  assert.deepEqual(names(sortRows(rows, 'verdict')), ['e.txt', 'a.txt', 'c.txt', 'b.txt', 'f.txt', 'd.txt']);
+  assert.deepEqual(names(sortRows(rows, 'verdict', false)), ['d.txt', 'f.txt', 'b.txt', 'c.txt', 'e.txt', 'a.txt']);
+  assert.deepEqual(names(sortRows(rows, 'text')), ['f.txt', 'c.txt', 'e.txt', 'b.txt', 'd.txt', 'a.txt']);
+  assert.deepEqual(names(sortRows(rows, 'pattern')), ['a.txt', 'b.txt', 'c.txt', 'd.txt', 'e.txt', 'f.txt']);
+  assert.deepEqual(names(rows), ['f.txt', 'e.txt', 'd.txt', 'c.txt', 'b.txt', 'a.txt'], 'the rows themselves stay');
+  const checked = [
+    { name: 'ivanov.txt', text: 'abab', pattern: 'ab', verdict: verdictOf(abab) },
+    { name: 'petrov, "b".txt', text: 'abab', pattern: 'ab', verdict: verdictOf(lfOf(wrongCell(abab))) },
+  ];
+  assert.equal(
+    checkCsv(checked, ['Файл', 'T', 'P', 'Вердикт'], (m) => sayMessage('ru', m)),
+    '\ufeff"Файл","T","P","Вердикт"\r\n"ivanov.txt","abab","ab","совпадает байт в байт"\r\n' +
+      '"petrov, ""b"".txt","abab","ab","концы строк LF вместо CR LF; и отличается: ячейка f[1, \'a\'] (строка 14)"\r\n',
+  );
 });

@@ -59,7 +59,7 @@ export const groups = [
   },
   // A class's work: the personal variants and a class's reports checked at once.
   {
-    mutate: ['web/variants.js'],
+    mutate: ['web/variants.js', 'web/class_check.js'],
     tests: ['tests/web/class_test.mjs'],
   },
   {
