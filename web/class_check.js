@@ -68,7 +68,7 @@ export function classVerdict(expected, given) {
 }
 
 // The order of the verdicts in the table's sort: the right ones first.
-const KindOrder = ['identical', 'lf', 'utf-8', 'differs', 'not-report'];
+const KindOrder = { identical: 0, lf: 1, 'utf-8': 2, differs: 3, 'not-report': 4 };
 
 // Where a file first differs, as [key, ...values] of the messages.
 function whereMessage(where, byteText) {
@@ -97,7 +97,7 @@ export function verdictMessages(verdict) {
 // text and pattern strings ('' for a file without a heading). Rows that
 // tie keep their order.
 export function sortRows(rows, column, ascending = true) {
-  const keyOf = (row) => (column === 'verdict' ? KindOrder.indexOf(row.verdict.kind) : row[column]);
+  const keyOf = (row) => (column === 'verdict' ? KindOrder[row.verdict.kind] : row[column]);
   const compare = (a, b) => {
     const [x, y] = [keyOf(a), keyOf(b)];
     if (x === y) return 0;

@@ -40,8 +40,8 @@ export function bind(on) {
 
 const columnTitle = (lang, key) => (key.length === 1 ? key : say(lang, key));
 
-// The check (state.classCheck: { rows, total, sort: { column, ascending } },
-// or null): its status and the table, sorted.
+// The check (state.classCheck: { rows, total, sort: { column, ascending },
+// failed }, or null): its status and the table, sorted.
 export function show(state) {
   const checked = state.classCheck;
   const table = $('class-check-table');
@@ -55,8 +55,9 @@ export function show(state) {
   }
   const { rows, total, sort } = checked;
   const identical = rows.filter((row) => row.verdict.kind === 'identical').length;
-  status.textContent =
-    rows.length < total ? say(state.lang, 'classCheckProgress', rows.length, total) : say(state.lang, 'classCheckDone', total, identical);
+  if (checked.failed) status.textContent = say(state.lang, 'classRunFailed');
+  else if (rows.length < total) status.textContent = say(state.lang, 'classCheckProgress', rows.length, total);
+  else status.textContent = say(state.lang, 'classCheckDone', total, identical);
   const head = element('tr');
   for (const [column, key] of Columns) {
     const th = element('th');

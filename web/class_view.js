@@ -4,6 +4,7 @@
 
 import { $, element, download } from './dom.js';
 import { say, sayMessage } from './messages.js';
+import { positionsMessage } from './variants.js';
 
 // The settings as the fields hold them (variants.js checks them).
 export function settings() {
@@ -63,11 +64,11 @@ function sheet(t, variant) {
   return page;
 }
 
-function keyEntry(t, variant, key) {
+function keyEntry(t, lang, variant, key) {
   const entry = element('div', 'class-key-entry');
   entry.append(element('h4', '', `${t('classSheetHeading', variant.number)}: T = ${variant.text}, P = ${variant.pattern}`));
   if (key === undefined) return entry;
-  entry.append(element('pre', '', key.grid.join('\n')), element('p', '', t('classKeyPositions', key.positions)));
+  entry.append(element('pre', '', key.grid.join('\n')), element('p', '', sayMessage(lang, positionsMessage(key.positions))));
   return entry;
 }
 
@@ -106,7 +107,7 @@ export function show(state) {
   });
   table.replaceChildren(head, ...rows);
   const key = element('section', 'class-key');
-  key.append(element('h3', '', t('classKeyHeading')), ...set.variants.map((variant, i) => keyEntry(t, variant, set.keys[i])));
+  key.append(element('h3', '', t('classKeyHeading')), ...set.variants.map((variant, i) => keyEntry(t, state.lang, variant, set.keys[i])));
   sheets.replaceChildren(...set.variants.map((variant) => sheet(t, variant)), key);
 }
 

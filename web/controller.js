@@ -58,7 +58,7 @@ const ResultPanels = ['failure', 'automaton', 'stepping', 'report-section'];
 //   variantSet      the class's variants (variants.js): { settings, variants,
 //                   links, keys, status }, or null
 //   classCheck      a class's reports checked (class_check.js): { rows, total,
-//                   sort }, each row { name, text, pattern, verdict, given,
+//                   sort, failed }, each row { name, text, pattern, verdict, given,
 //                   asked }; or null
 const state = {
   lang: 'ru',
@@ -496,7 +496,15 @@ async function makeSet() {
   state.variantSet = { settings, variants, links: variants.map((v) => variantLinks(page, v)), keys, status: ['classMade', variants.length] };
   classView.show(state);
   for (const variant of variants) {
-    const result = await runInWorker(program.workerUrl, program.wasm, inputFile(variant.text, variant.pattern).bytes, { largest: state.largest });
+    let result;
+    try {
+      result = await runInWorker(program.workerUrl, program.wasm, inputFile(variant.text, variant.pattern).bytes, { largest: state.largest });
+    } catch (error) {
+      console.error(error);
+      if (own === keying) state.variantSet.status = ['classRunFailed'];
+      classView.showStatus(state);
+      return;
+    }
     if (own !== keying) return;
     keys.push(keyOf(readReport(result.output)));
     state.variantSet.status = keys.length < variants.length ? ['classKeyProgress', keys.length, variants.length] : ['classKeyDone', variants.length];
@@ -535,7 +543,7 @@ async function checkClass(files) {
   classChecking += 1;
   const own = classChecking;
   const rows = [];
-  state.classCheck = { rows, total: files.length, sort: { column: 'name', ascending: true } };
+  state.classCheck = { rows, total: files.length, sort: { column: 'name', ascending: true }, failed: false };
   classCheckView.show(state);
   const reports = new Map();
   for (const file of files) {
@@ -550,7 +558,15 @@ async function checkClass(files) {
     if (asked !== null) {
       // A run takes its input's buffer away from the page: it is given a copy.
       const key = decodeText(asked.input);
-      if (!reports.has(key)) reports.set(key, (await runInWorker(program.workerUrl, program.wasm, asked.input.slice(), { largest: state.largest })).output);
+      try {
+        if (!reports.has(key)) reports.set(key, (await runInWorker(program.workerUrl, program.wasm, asked.input.slice(), { largest: state.largest })).output);
+      } catch (error) {
+        // A run that breaks gives no verdict: the check stops and says so.
+        console.error(error);
+        if (own === classChecking) state.classCheck.failed = true;
+        classCheckView.show(state);
+        return;
+      }
       expected = reports.get(key);
     }
     if (own !== classChecking) return;

@@ -253,8 +253,8 @@ export const Messages = {
     classTaskTable: '1. Постройте таблицу функции переходов f[q, c] автомата для образца P: каждое состояние q = 0..m и каждый символ c образца.',
     classTaskMatches: '2. Пройдите автомат по тексту T и назовите все вхождения образца: позиции T, с которых входит P.',
     classKeyHeading: 'Ключ ответов',
-    classKeyPositions: (positions) =>
-      positions.length === 0 ? 'Вхождений нет.' : `Вхождения с позиций: ${positions.join(', ')}.`,
+    classKeyNone: 'Вхождений нет.',
+    classKeyPositions: (positions) => `Вхождения с позиций: ${positions}.`,
     variantsCount: (most) => `Число студентов — целое, от 1 до ${most}.`,
     variantsAlphabet: (most) => `В алфавите должно быть от 1 до ${most} различных символов.`,
     variantsLetter: (letter) => `Символ «${letter}» нельзя взять в алфавит: нужны печатные символы Windows-1251.`,
@@ -283,6 +283,7 @@ export const Messages = {
     verdictAndDiffers: (where) => `и отличается: ${where}`,
     verdictDiffers: (where) => `отличается: ${where}`,
     verdictNotReport: 'не отчёт программы: в начале нет заголовка с P и T',
+    classRunFailed: 'Страница не смогла выполнить программу (не хватило памяти браузеру или он прервал работу): работа остановлена.',
   },
   en: {
     title: 'fsm-explain: string matching with a finite automaton',
@@ -472,8 +473,8 @@ export const Messages = {
     classTaskTable: '1. Build the transition table f[q, c] of the automaton for the pattern P: every state q = 0..m and every symbol c of the pattern.',
     classTaskMatches: '2. Run the automaton over the text T and name every occurrence of the pattern: the positions of T where P starts.',
     classKeyHeading: 'Answer key',
-    classKeyPositions: (positions) =>
-      positions.length === 0 ? 'No occurrence.' : `Occurrences from positions: ${positions.join(', ')}.`,
+    classKeyNone: 'No occurrence.',
+    classKeyPositions: (positions) => `Occurrences from positions: ${positions}.`,
     variantsCount: (most) => `The number of students is a whole number from 1 to ${most}.`,
     variantsAlphabet: (most) => `The alphabet has from 1 to ${most} distinct symbols.`,
     variantsLetter: (letter) => `The symbol “${letter}” cannot be in the alphabet: it takes printable symbols of Windows-1251.`,
@@ -502,6 +503,7 @@ export const Messages = {
     verdictAndDiffers: (where) => `and differs: ${where}`,
     verdictDiffers: (where) => `differs: ${where}`,
     verdictNotReport: 'not a report of the program: no heading with P and T at its start',
+    classRunFailed: 'The page could not run the program (the browser ran out of memory or stopped it): the work stopped.',
   },
 };
 

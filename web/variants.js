@@ -208,3 +208,8 @@ export function keyOf(report) {
   const grid = Array.from({ length: lines }, (_, i) => decodeText(lineBytes(report, HeaderRow + i)));
   return { grid, positions: reportPositions(report) };
 }
+
+// The key's sentence on the positions, as [key, ...values] of the messages.
+export function positionsMessage(positions) {
+  return positions.length === 0 ? ['classKeyNone'] : ['classKeyPositions', positions.join(', ')];
+}

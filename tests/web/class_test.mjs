@@ -11,6 +11,8 @@ import {
   DefaultSettings,
   generator,
   hashOf,
+  keyOf,
+  positionsMessage,
   makeVariants,
   occurrencesOf,
   reportPositions,
@@ -48,6 +50,27 @@ test('the generator: FNV-1a and xorshift32 give their published values, so every
   assert.equal(generator(1).below(7), 270369 % 7);
 });
 
+test('variants: the sets the head comment of the generator gives, as a second implementation of its words made them', () => {
+  // A link sent to a class must open the same set in every browser and in
+  // every later version of the page: these are sets of that description.
+  const rows = [
+    {
+      settings: { seed: 'ИВТ-21', count: 25, alphabet: 'ab', n: 16, m: 4, occurs: true, overlapping: false },
+      first: [['bbbabbabaaabaaba', 'abaa'], ['bbabbbabbbbabbbb', 'bbba'], ['aabaababbabbbaba', 'baba']],
+    },
+    {
+      settings: { seed: 'группа 7', count: 5, alphabet: 'абв', n: 20, m: 5, occurs: true, overlapping: true },
+      first: [['вбавбвабаббвбвабвабв', 'бвабв'], ['ввбввббвбвбвбббаабва', 'бвбвб'], ['аввбавбабаавваавваав', 'вваав']],
+    },
+    { settings: { seed: '', count: 3, alphabet: 'xyz', n: 6, m: 2, occurs: false, overlapping: false }, first: [['zzxxyz', 'zz'], ['zzxxyy', 'xy'], ['xyzyzy', 'yz']] },
+  ];
+  for (const { settings: s, first } of rows) {
+    assert.deepEqual(makeVariants(s).variants.slice(0, 3).map((v) => [v.text, v.pattern]), first, s.seed);
+  }
+  // The settings are hashed apart: a seed's end is never read as the count's start.
+  assert.notDeepEqual(makeVariants(settings({ seed: 'a1', count: 2 })).variants, makeVariants(settings({ seed: 'a', count: 12 })).variants.slice(0, 2));
+});
+
 test('variants: the same settings give the same set, and any setting changed another', () => {
   for (const { name, settings: s } of sets) assert.deepEqual(makeVariants(s), makeVariants({ ...s }), name);
   const first = makeVariants(settings()).variants;
@@ -82,6 +105,11 @@ test('variants: distinct, numbered, every constraint held, and within the progra
       if (s.overlapping) assert.ok(starts.some((a, i) => starts[i + 1] - a < s.m), `${where}: two overlapping ones`);
     }
   }
+  // Where no occurrence is asked for, none is written: some variants have none.
+  assert.ok(makeVariants(sets[1].settings).variants.some((v) => occurrencesOf(v.text, v.pattern).length === 0));
+  // P is written from any start, the last one too: in a T one byte longer
+  // than P, some variants have P from position 2 and not from 1.
+  assert.ok(makeVariants(settings({ n: 5, m: 4, count: 20 })).variants.some((v) => occurrencesOf(v.text, v.pattern)[0] === 2));
 });
 
 test('variants: settings that make no set say why', () => {
@@ -109,6 +137,9 @@ test('variants: settings that make no set say why', () => {
     assert.equal(makeVariants(settings(change)).refusal, undefined, JSON.stringify(change));
   }
   assert.equal(settingsRefusal(settings({ alphabet: 'ab'.repeat(40) })), null, 'letters repeated count once');
+  for (const change of [{ alphabet: Array.from({ length: 64 }, (_, i) => String.fromCharCode(0x30 + i)).join('') }, { alphabet: 'a b' }, { m: 2, n: 3, overlapping: true }]) {
+    assert.equal(settingsRefusal(settings(change)), null, JSON.stringify(change));
+  }
   assert.deepEqual(settingsRefusal(settings({ alphabet: Array.from({ length: 65 }, (_, i) => String.fromCharCode(0x30 + i)).join('') })), ['variantsAlphabet', 64]);
 });
 
@@ -121,7 +152,8 @@ test('variants: the set\'s link opens the same settings; each variant\'s links o
     assert.equal(linkRequest(new URL(link).searchParams), null, `${name}: no T and P to run`);
   }
   assert.equal(setRequest(new URLSearchParams('t=a&p=b')), null);
-  assert.deepEqual(setRequest(new URLSearchParams('variants=3')), { ...DefaultSettings, count: 3 });
+  // A link that names only the number takes the settings the page's fields start with.
+  assert.deepEqual(setRequest(new URLSearchParams('variants=3')), { seed: '', count: 3, alphabet: 'ab', n: 16, m: 4, occurs: true, overlapping: false });
   assert.deepEqual(setRequest(new URLSearchParams('variants=3&occurs=0&overlap=1')), { ...DefaultSettings, count: 3, occurs: false, overlapping: true });
   const variant = { number: 1, text: 'a b&c', pattern: 'б"' };
   const links = variantLinks(page, variant);
@@ -150,6 +182,22 @@ test('variants: the CSV holds a line per variant, quoted, with both links, in UT
   );
 });
 
+test('variants: the key of a report is its table as drawn and the positions of its occurrences', () => {
+  // The worked example abab / ab: its table's lines and its matches at 1 and 3.
+  assert.deepEqual(keyOf(readReport(expectedOutput('abab'))), {
+    grid: ['  | 0| 1| 2', '--+--+--+--', ' a| 1| 1| 1', '--+--+--+--', ' b| 0| 2| 0'],
+    positions: [1, 3],
+  });
+  const threeRows = keyOf(readReport(runConsole(latin1('abcabc\r\nabc\r\n')).output));
+  assert.equal(threeRows.grid.length, 7);
+  assert.deepEqual(threeRows.positions, [1, 4]);
+  assert.deepEqual(positionsMessage([1, 3]), ['classKeyPositions', '1, 3']);
+  assert.deepEqual(positionsMessage([]), ['classKeyNone']);
+  assert.equal(sayMessage('ru', positionsMessage([1, 3])), 'Вхождения с позиций: 1, 3.');
+  // A report without a table (P too long) has no key's table.
+  assert.deepEqual(keyOf(readReport(runConsole(latin1(`a\r\n${'a'.repeat(401)}\r\n`)).output)), { grid: [], positions: [] });
+});
+
 test('variants: the positions the key gives from each report are the occurrences of P in T', () => {
   for (const { name, settings: s } of sets.slice(0, 3)) {
     for (const v of makeVariants({ ...s, count: 10 }).variants) {
@@ -170,6 +218,8 @@ const wrongCell = (bytes) => {
   copy[Buffer.from(bytes).indexOf(Buffer.from(' a| 1| 1| 1')) + 7] = 0x32;
   return copy;
 };
+// The bytes with the CR of their first line end dropped.
+const mixedOf = (bytes) => Uint8Array.from(bytes.filter((_, i) => i !== bytes.indexOf(13)));
 const verdictOf = (given) => {
   const asked = reportInput(given);
   return classVerdict(asked === null ? null : runConsole(asked.input).output, given);
@@ -225,6 +275,15 @@ test('a class check: the verdict of each kind of file, said in the messages', ()
       says: ['концы строк LF вместо CR LF', "и отличается: ячейка f[1, 'a'] (строка 14)"],
     },
     { name: 'cut short', bytes: truncated, kind: 'differs', says: ['отличается: обрывается в строке 24'] },
+    { name: 'cut inside a cell', bytes: abab.subarray(0, Buffer.from(abab).indexOf(Buffer.from(' a| 1| 1| 1')) + 7), kind: 'differs', says: ['отличается: обрывается в строке 14'] },
+    { name: 'one line ended by LF alone', bytes: mixedOf(abab), kind: 'lf', otherwise: true, says: ['концы строк LF вместо CR LF', 'в остальном совпадает'] },
+    {
+      name: 'UTF-8 with one line ended by LF alone',
+      bytes: mixedOf(utf8Of(abab)),
+      kind: 'utf-8',
+      otherwise: true,
+      says: ['записан в UTF-8, а не в Windows-1251', 'концы строк LF вместо CR LF', 'в остальном совпадает'],
+    },
     { name: 'longer', bytes: Uint8Array.from([...abab, 0x41]), kind: 'differs', says: ['отличается: длиннее отчёта'] },
     { name: 'a trace line', bytes: Uint8Array.from(abab.map((b, i) => (i === abab.length - 3 ? 0x39 : b))), kind: 'differs', says: [] },
     { name: 'a stranger\'s file', bytes: latin1('hello\r\n'), kind: 'not-report', says: ['не отчёт программы: в начале нет заголовка с P и T'] },
