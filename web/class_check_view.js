@@ -5,13 +5,16 @@
 import { $, element, download } from './dom.js';
 import { say, sayMessage } from './messages.js';
 import { sortRows, verdictMessages } from './class_check.js';
+import { columnTitles } from './class_view.js';
 
+// The table's columns: the rows' field each sorts by, and its title's key.
 const Columns = [
   ['name', 'classFile'],
   ['text', 'T'],
   ['pattern', 'P'],
   ['verdict', 'classVerdict'],
 ];
+export const CheckColumns = Columns.map(([, key]) => key);
 
 // on: check(files), sort(column), open(row), csv().
 export function bind(on) {
@@ -38,7 +41,7 @@ export function bind(on) {
   });
 }
 
-const columnTitle = (lang, key) => (key.length === 1 ? key : say(lang, key));
+const columnTitle = (lang, key) => columnTitles(lang, [key])[0];
 
 // The check (state.classCheck: { rows, total, sort: { column, ascending },
 // failed }, or null): its status and the table, sorted.

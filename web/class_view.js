@@ -6,6 +6,13 @@ import { $, element, download } from './dom.js';
 import { say, sayMessage } from './messages.js';
 import { positionsMessage } from './variants.js';
 
+// The titles of a table's columns in a language: T and P as they are, the
+// others the messages of their keys.
+export const columnTitles = (lang, keys) => keys.map((key) => (key === 'T' || key === 'P' ? key : say(lang, key)));
+
+// The columns of the variants' table and CSV.
+export const VariantColumns = ['classNumber', 'T', 'P', 'classRunLink', 'classPracticeLink'];
+
 // The settings as the fields hold them (variants.js checks them).
 export function settings() {
   return {
@@ -94,8 +101,8 @@ export function show(state) {
     return;
   }
   const head = element('tr');
-  for (const key of ['classNumber', 'T', 'P', 'classRunLink', 'classPracticeLink']) {
-    const th = element('th', '', key.length === 1 ? key : t(key));
+  for (const title of columnTitles(state.lang, VariantColumns)) {
+    const th = element('th', '', title);
     th.scope = 'col';
     head.append(th);
   }

@@ -6,7 +6,7 @@
 
 import { readReport, readTraceLine, startLineIndex, continueLineIndex } from './report.js';
 import { runInWorker } from './run.js';
-import { chooseLanguage, say, sayMessage } from './messages.js';
+import { chooseLanguage, sayMessage } from './messages.js';
 import { breakRun, cancelRun, editFields, finishRun, initialSession, isCurrent, isRunning, progressRun, refuseRun, startRun } from './session.js';
 import { goTo, initialStepper, moveStep, playInterval, pressKey, tick, togglePlay } from './stepper.js';
 import { exampleFields, failureExplanation, fieldsInput, fieldsOf, fileRun, runPlan, reportRefusal } from './input.js';
@@ -501,7 +501,8 @@ async function makeSet() {
       result = await runInWorker(program.workerUrl, program.wasm, inputFile(variant.text, variant.pattern).bytes, { largest: state.largest });
     } catch (error) {
       console.error(error);
-      if (own === keying) state.variantSet.status = ['classRunFailed'];
+      if (own !== keying) return;
+      state.variantSet.status = ['classRunFailed'];
       classView.showStatus(state);
       return;
     }
@@ -516,8 +517,7 @@ async function makeSet() {
 function saveVariantsCsv() {
   const set = state.variantSet;
   if (set === null || set.variants === null) return;
-  const t = (key) => (key.length === 1 ? key : say(state.lang, key));
-  const columns = ['classNumber', 'T', 'P', 'classRunLink', 'classPracticeLink'].map(t);
+  const columns = classView.columnTitles(state.lang, classView.VariantColumns);
   classView.saveCsv(`variants-${set.settings.seed || 'class'}.csv`, variantsCsv(pageAddress(location.href), set.variants, columns));
 }
 
@@ -563,7 +563,8 @@ async function checkClass(files) {
       } catch (error) {
         // A run that breaks gives no verdict: the check stops and says so.
         console.error(error);
-        if (own === classChecking) state.classCheck.failed = true;
+        if (own !== classChecking) return;
+        state.classCheck.failed = true;
         classCheckView.show(state);
         return;
       }
@@ -597,7 +598,7 @@ async function openChecked(index) {
 }
 
 function saveClassCheckCsv() {
-  const columns = ['classFile', 'T', 'P', 'classVerdict'].map((key) => (key.length === 1 ? key : say(state.lang, key)));
+  const columns = classView.columnTitles(state.lang, classCheckView.CheckColumns);
   classCheckView.saveCsv(checkCsv(state.classCheck.rows, columns, (message) => sayMessage(state.lang, message)));
 }
 
