@@ -35,7 +35,7 @@ export function lineEndsOf(bytes) {
 }
 
 // The bytes with each LF that no CR stands before made CR LF.
-function withCrLf(bytes) {
+export function withCrLf(bytes) {
   const out = [];
   bytes.forEach((b, i) => {
     if (b === LF && bytes[i - 1] !== CR) out.push(CR);

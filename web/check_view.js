@@ -7,13 +7,15 @@ import { decodeText } from './encoding.js';
 import { say } from './messages.js';
 import { checkSentences } from './check.js';
 
-// on: check(file).
+// on: check(file), checkClass(files) for more than one file chosen.
 export function bind(on) {
   $('check-report').addEventListener('click', () => $('check-file').click());
   $('check-file').addEventListener('change', () => {
-    const [file] = $('check-file').files;
+    const files = [...$('check-file').files];
+    const [file] = files;
     $('check-file').value = '';
-    if (file !== undefined) on.check(file);
+    if (files.length > 1) on.checkClass(files);
+    else if (file !== undefined) on.check(file);
   });
 }
 

@@ -6,7 +6,7 @@
 
 import { readReport, readTraceLine, startLineIndex, continueLineIndex } from './report.js';
 import { runInWorker } from './run.js';
-import { chooseLanguage } from './messages.js';
+import { chooseLanguage, sayMessage } from './messages.js';
 import { breakRun, cancelRun, editFields, finishRun, initialSession, isCurrent, isRunning, progressRun, refuseRun, startRun } from './session.js';
 import { goTo, initialStepper, moveStep, playInterval, pressKey, tick, togglePlay } from './stepper.js';
 import { exampleFields, failureExplanation, fieldsInput, fieldsOf, fileRun, runPlan, reportRefusal } from './input.js';
@@ -29,6 +29,12 @@ import * as exportsView from './exports_view.js';
 import * as checkView from './check_view.js';
 import * as practiceView from './practice_view.js';
 import * as prefixView from './prefix_view.js';
+// A class: personal variants, and a class's reports checked at once.
+import { decodeText, inputFile } from './encoding.js';
+import { keyOf, makeVariants, setLink, setRequest, variantLinks, variantsCsv } from './variants.js';
+import * as classView from './class_view.js';
+import { checkCsv, classVerdict, reportInput } from './class_check.js';
+import * as classCheckView from './class_check_view.js';
 
 // How often the progress of a long run is said again, in ms.
 const ProgressRefresh = 200;
@@ -56,6 +62,11 @@ const ResultPanels = ['failure', 'automaton', 'stepping', 'report-section'];
 //                   report's grid, { automaton, bytes, q }: the row explained
 //   practising      the practice going on (practice.js), or null
 //   checked         a student's report compared (check.js), 'none', or null
+//   variantSet      the class's variants (variants.js): { settings, variants,
+//                   links, keys, status }, or null
+//   classCheck      a class's reports checked (class_check.js): { rows, total,
+//                   sort, failed }, each row { name, text, pattern, verdict, given,
+//                   asked }; or null
 const state = {
   lang: 'ru',
   session: initialSession(),
@@ -73,6 +84,8 @@ const state = {
   prefix: null,
   practising: null,
   checked: null,
+  variantSet: null,
+  classCheck: null,
 };
 
 // What the page runs: the worker's address, the module's binary and the
@@ -117,6 +130,8 @@ function showLanguage() {
   }
   showPractice();
   checkView.show(state);
+  classView.show(state);
+  classCheckView.show(state);
 }
 
 function showTexts() {
@@ -509,6 +524,135 @@ function resetTeaching() {
   checkView.show(state);
 }
 
+// --- A class ------------------------------------------------------------------------------
+
+// The set being keyed: a new set ends the keying of the last.
+let keying = 0;
+
+// The set of the class panel's settings, shown at once; then each variant
+// run in turn for the answer key, which the program's report gives.
+async function makeSet() {
+  const settings = classView.settings();
+  const made = makeVariants(settings);
+  keying += 1;
+  const own = keying;
+  if (made.refusal !== undefined) {
+    state.variantSet = { settings, variants: null, links: [], keys: [], status: made.refusal };
+    classView.show(state);
+    return;
+  }
+  const page = pageAddress(location.href);
+  const { variants } = made;
+  const keys = [];
+  state.variantSet = { settings, variants, links: variants.map((v) => variantLinks(page, v)), keys, status: ['classMade', variants.length] };
+  classView.show(state);
+  for (const variant of variants) {
+    let result;
+    try {
+      result = await runInWorker(program.workerUrl, program.wasm, inputFile(variant.text, variant.pattern).bytes, { largest: state.largest });
+    } catch (error) {
+      console.error(error);
+      if (own !== keying) return;
+      state.variantSet.status = ['classRunFailed'];
+      classView.showStatus(state);
+      return;
+    }
+    if (own !== keying) return;
+    keys.push(keyOf(readReport(result.output)));
+    state.variantSet.status = keys.length < variants.length ? ['classKeyProgress', keys.length, variants.length] : ['classKeyDone', variants.length];
+    if (keys.length === variants.length) classView.show(state);
+    else classView.showStatus(state);
+  }
+}
+
+function saveVariantsCsv() {
+  const set = state.variantSet;
+  if (set === null || set.variants === null) return;
+  const columns = classView.columnTitles(state.lang, classView.VariantColumns);
+  classView.saveCsv(`variants-${set.settings.seed || 'class'}.csv`, variantsCsv(pageAddress(location.href), set.variants, columns));
+}
+
+function linkSet() {
+  if (state.variantSet === null || state.variantSet.variants === null) return;
+  classView.showLink(setLink(pageAddress(location.href), state.variantSet.settings));
+}
+
+// A link's set (?seed=…&variants=N…): its settings in the fields, and made.
+function openSet(params) {
+  const request = setRequest(params);
+  if (request === null) return;
+  classView.fill(request);
+  makeSet();
+}
+
+// The check going on: a new one ends the last.
+let classChecking = 0;
+
+// Each file read, run by its heading's T and P (the same input once), and
+// compared; the table shown as the rows come.
+async function checkClass(files) {
+  classChecking += 1;
+  const own = classChecking;
+  const rows = [];
+  state.classCheck = { rows, total: files.length, sort: { column: 'name', ascending: true }, failed: false };
+  classCheckView.show(state);
+  const reports = new Map();
+  for (const file of files) {
+    let given;
+    try {
+      given = new Uint8Array(await file.arrayBuffer());
+    } catch {
+      given = new Uint8Array(0);
+    }
+    const asked = reportInput(given);
+    let expected = null;
+    if (asked !== null) {
+      // A run takes its input's buffer away from the page: it is given a copy.
+      const key = decodeText(asked.input);
+      try {
+        if (!reports.has(key)) reports.set(key, (await runInWorker(program.workerUrl, program.wasm, asked.input.slice(), { largest: state.largest })).output);
+      } catch (error) {
+        // A run that breaks gives no verdict: the check stops and says so.
+        console.error(error);
+        if (own !== classChecking) return;
+        state.classCheck.failed = true;
+        classCheckView.show(state);
+        return;
+      }
+      expected = reports.get(key);
+    }
+    if (own !== classChecking) return;
+    const [text, pattern] = asked === null ? ['', ''] : [decodeText(asked.text), decodeText(asked.pattern)];
+    rows.push({ name: file.webkitRelativePath || file.name, text, pattern, verdict: classVerdict(expected, given), given, asked });
+    classCheckView.show(state);
+  }
+}
+
+function sortClassCheck(column) {
+  const { sort } = state.classCheck;
+  state.classCheck.sort = { column, ascending: sort.column === column ? !sort.ascending : true };
+  classCheckView.show(state);
+}
+
+// A row's file compared with the program's report, side by side: its T and
+// P run on the page, and the check of its bytes shown.
+async function openChecked(index) {
+  const row = state.classCheck.rows[index];
+  if (row.asked === null) return;
+  fill(row.text, row.pattern);
+  state.texts = noTexts();
+  await runInput(row.asked.input.slice(), { kind: 'fields', text: row.text, pattern: row.pattern });
+  if (state.shown === null) return;
+  state.checked = compareReports(state.shown.result.output, row.given);
+  checkView.show(state);
+  checkView.focus();
+}
+
+function saveClassCheckCsv() {
+  const columns = classView.columnTitles(state.lang, classCheckView.CheckColumns);
+  classCheckView.saveCsv(checkCsv(state.classCheck.rows, columns, (message) => sayMessage(state.lang, message)));
+}
+
 // --- Start ----------------------------------------------------------------------------------
 
 // The page starts: program is { workerUrl, wasm, examples } (each example's
@@ -553,9 +697,12 @@ export function start(page, params, largest) {
   whyView.bind({ walk: stepWalk });
   prefixView.bind({ row: moveInPrefix });
   exportsView.bind({ save });
-  checkView.bind({ check });
+  checkView.bind({ check, checkClass });
   practiceView.bind({ practice: beginPractice, end: endPractice, answer, link: linkPractice });
+  classView.bind({ make: makeSet, csv: saveVariantsCsv, print: classView.print, link: linkSet });
+  classCheckView.bind({ check: checkClass, sort: sortClassCheck, open: openChecked, csv: saveClassCheckCsv });
   showLanguage();
+  openSet(params);
   const request = linkRequest(params);
   if (request === null) return;
   fill(request.text, request.pattern);

@@ -27,7 +27,7 @@ const MatchPosition = bytesOf(', следовательно образец вх�
 // empty line that ends the grid.
 const HeadingLine = 0;
 const LengthLine = 2;
-const HeaderRow = 11;
+export const HeaderRow = 11;
 const LinesFromGridEndToTrace = 4;
 
 const Dot = 0x2e;

@@ -22,7 +22,7 @@ test('Tab goes through the controls in the order they stand, the file loader amo
   await ranBy(page, () => page.click('[data-example="abab"]'));
   await page.click('h1');
   const order = [];
-  for (let i = 0; i < 35; i += 1) {
+  for (let i = 0; i < 45; i += 1) {
     await page.keyboard.press('Tab');
     order.push(await page.evaluate(() => {
       const element = document.activeElement;
@@ -35,7 +35,9 @@ test('Tab goes through the controls in the order they stand, the file loader amo
     'export-svg', 'export-png', 'export-latex', 'export-tikz', 'diagram',
     'play', 'next', 'last', 'next-match', 'speed',
     'why-derivation', 'prefix-next', 'prefix-table', 'practice-cells', 'practice-steps',
-    'download', 'check-report', 'BUTTON', 'BUTTON', 'report', 'SPAN', 'BODY',
+    'download', 'check-report', 'BUTTON', 'BUTTON', 'report', 'SPAN',
+    'class-seed', 'class-count', 'class-alphabet', 'class-n', 'class-m', 'class-occurs', 'class-overlap', 'BUTTON',
+    'class-check-files', 'class-check-folder', 'BODY',
   ]);
   await closePage(page);
 });

@@ -57,6 +57,11 @@ export const groups = [
     mutate: ['web/derivation.js', 'web/why.js', 'web/check.js', 'web/practice.js'],
     tests: ['tests/web/teaching_test.mjs', 'tests/web/rules_test.mjs'],
   },
+  // A class's work: the personal variants and a class's reports checked at once.
+  {
+    mutate: ['web/variants.js', 'web/class_check.js'],
+    tests: ['tests/web/class_test.mjs'],
+  },
   {
     mutate: ['web/export.js'],
     tests: ['tests/web/export_test.mjs', 'tests/web/rules_test.mjs'],
@@ -360,5 +365,19 @@ export const equivalentMutants = [
     mutants: [['now - told < ProgressInterval', 'now - told <= ProgressInterval']],
     reason:
       'they part only for a write exactly 100 ms after the last telling, told at once or with the next write: when the page hears of the progress is the clock\'s matter, what it is told is the same',
+  },
+  // A class's work.
+  {
+    file: 'web/class_check.js',
+    line: 'return (x < y) === ascending ? -1 : 1;',
+    mutants: [['x < y', 'x <= y']],
+    reason: 'two equal keys have returned 0 on the line before, so here x and y differ and x <= y is x < y',
+  },
+  {
+    file: 'web/variants.js',
+    line: 'for (let tries = 0; variants.length < settings.count && tries < settings.count * Attempts; tries += 1) {',
+    mutants: [['tries < settings.count * Attempts', 'tries <= settings.count * Attempts']],
+    reason:
+      'one try more or fewer of the cap on tries: only settings whose last distinct variant comes on exactly the last try tell them apart, and the generator gives no way to make such settings on purpose; either cap ends a search that finds too few',
   },
 ];
