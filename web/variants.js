@@ -174,8 +174,14 @@ export function variantLinks(page, { text, pattern }) {
   return { run: fieldsLink(page, text, pattern), practice: fieldsLink(page, text, pattern, { practice: 'cells' }) };
 }
 
-// A field of a CSV line: in double quotes, each quote doubled.
-export const csvField = (value) => `"${String(value).replaceAll('"', '""')}"`;
+// A field of a CSV line: in double quotes, each quote doubled. A field that
+// a spreadsheet would take for a formula (it begins with =, +, -, @, TAB or
+// CR: a student's file name or T may) begins with an apostrophe, which
+// makes it text there.
+export function csvField(value) {
+  const text = String(value);
+  return `"${/^[=+\-@\t\r]/.test(text) ? "'" : ''}${text.replaceAll('"', '""')}"`;
+}
 
 // A CSV file of rows (arrays of fields), lines ended by CR LF, as UTF-8
 // with a byte order mark, which the spreadsheets read as UTF-8.

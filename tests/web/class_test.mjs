@@ -336,10 +336,14 @@ test('a class check: the table sorts by each column both ways, ties in their ord
   const checked = [
     { name: 'ivanov.txt', text: 'abab', pattern: 'ab', verdict: verdictOf(abab) },
     { name: 'petrov, "b".txt', text: 'abab', pattern: 'ab', verdict: verdictOf(lfOf(wrongCell(abab))) },
+    { name: '=HYPERLINK("x").txt', text: '-ab', pattern: '+a', verdict: verdictOf(abab) },
+    { name: '@sum.txt', text: '\tab', pattern: 'a=b', verdict: verdictOf(abab) },
   ];
   assert.equal(
     checkCsv(checked, ['Файл', 'T', 'P', 'Вердикт'], (m) => sayMessage('ru', m)),
     '\ufeff"Файл","T","P","Вердикт"\r\n"ivanov.txt","abab","ab","совпадает байт в байт"\r\n' +
-      '"petrov, ""b"".txt","abab","ab","концы строк LF вместо CR LF; и отличается: ячейка f[1, \'a\'] (строка 14)"\r\n',
+      '"petrov, ""b"".txt","abab","ab","концы строк LF вместо CR LF; и отличается: ячейка f[1, \'a\'] (строка 14)"\r\n' +
+      // What a spreadsheet would take for a formula is text there.
+      '"\'=HYPERLINK(""x"").txt","\'-ab","\'+a","совпадает байт в байт"\r\n"\'@sum.txt","\'\tab","a=b","совпадает байт в байт"\r\n',
   );
 });
