@@ -116,10 +116,15 @@ function showTexts() {
 
 // --- The input ----------------------------------------------------------------------
 
+// The fields as a run takes them, { text, pattern }.
+function typedFields() {
+  const { text, pattern } = inputView.fields();
+  return fieldsOf(text, pattern);
+}
+
 function edited() {
   inputView.showFields(state);
-  const { text, pattern } = inputView.fields();
-  const fields = fieldsOf(text, pattern);
+  const fields = typedFields();
   state.session = editFields(state.session, fields.text, fields.pattern);
   statusView.show(state);
 }
@@ -255,7 +260,7 @@ async function runInput(bytes, source) {
     }
     await showResults(result, index, plan.m, () => current(id));
     if (!current(id)) return;
-    state.session = finishRun(state.session, id, result, performance.now());
+    state.session = finishRun(state.session, id, result, performance.now(), typedFields());
   } catch (error) {
     if (error.name === 'AbortError' || !current(id)) return;
     if (error.name === 'TooLarge') {

@@ -93,6 +93,61 @@ test('after a success, a refusal or an edit never leaves the results looking cur
   await closePage(page);
 });
 
+test('an edit or a file loaded while a run goes on: the results that arrive name the input they are of', async () => {
+  // Each act starts a run and, in the same turn of the page, edits the
+  // fields or loads a file, so that it lands while the run goes on; then,
+  // the moment a loaded file's run has begun (its T in the field), the
+  // edits that follow it.
+  const during = (page, row) =>
+    page.evaluate(
+      async ({ start, edits, file, then }) => {
+        const edit = (list) => {
+          for (const [id, value] of list) {
+            const field = document.querySelector(id);
+            field.value = value;
+            field.dispatchEvent(new Event('input'));
+          }
+        };
+        document.querySelector(`[data-example="${start}"]`).click();
+        edit(edits);
+        if (file === null) return;
+        const files = new DataTransfer();
+        files.items.add(new File([Uint8Array.from(file)], 'input.txt'));
+        document.querySelector('#file').files = files.files;
+        document.querySelector('#file').dispatchEvent(new Event('change'));
+        while (document.querySelector('#text').value !== 'abba') await new Promise((resolve) => setTimeout(resolve, 1));
+        edit(then);
+      },
+      { start: row.start, edits: row.edits, file: row.file === undefined ? null : [...row.file], then: row.then ?? [] },
+    );
+  const earlier = (text, pattern) => `Результаты ниже — для прежнего ввода (T = «${text}», P = «${pattern}»), а не для того, что сейчас в полях.`;
+  const rows = [
+    { name: 'P edited during the run of the fields', start: 'abab', edits: [['#pattern', 'abba']], input: exampleInput('abab'), note: earlier('abab', 'ab') },
+    { name: 'T edited during the run of the fields', start: 'abab', edits: [['#text', 'abax']], input: exampleInput('abab'), note: earlier('abab', 'ab') },
+    { name: 'P edited and edited back during the run', start: 'abab', edits: [['#pattern', 'abba'], ['#pattern', 'ab']], input: exampleInput('abab'), note: null },
+    { name: 'a file loaded during the run of the fields', start: 'abab', edits: [], file: latin1('abba\r\nb\r\n'), input: latin1('abba\r\nb\r\n'), note: null },
+    {
+      name: 'a file loaded and then P edited while it runs',
+      start: 'abab',
+      edits: [],
+      file: latin1('abba\r\nb\r\n'),
+      then: [['#pattern', 'bb']],
+      input: latin1('abba\r\nb\r\n'),
+      note: earlier('abba', 'b'),
+    },
+  ];
+  for (const row of rows) {
+    const page = await openPage(browser);
+    await during(page, row);
+    await page.waitForSelector('#status.done', { timeout: 20_000 });
+    await page.waitForTimeout(100);
+    assert.deepEqual(await downloadedOutput(page), runConsole(row.input).output, `${row.name}: the results shown are of this input`);
+    if (row.note === null) assert.equal(await page.isVisible('#results-note'), false, `${row.name}: no note`);
+    else assert.equal(await page.textContent('#results-note'), row.note, row.name);
+    await closePage(page);
+  }
+});
+
 test('a loaded file: the fields show it when they can, else the results name the file', async () => {
   const utf8Ananas = new Uint8Array(Buffer.from(cp1251.decode(exampleInput('ananas')), 'utf8'));
   const rows = [

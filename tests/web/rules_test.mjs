@@ -35,7 +35,8 @@ test('messages: a message said with the messages among its values said first; no
 
 const fields = (text, pattern) => ({ kind: 'fields', text, pattern });
 const file = (fieldsShown, why = { key: 'whyLineEnds' }) => ({ kind: 'file', name: 'in.txt', size: 9, fields: fieldsShown, why });
-const ran = (source, exitCode = 0) => finishRun(startRun(initialSession(), source, 9, 0), 1, { exitCode }, 250);
+// A run of source done, with the fields as it left them.
+const ran = (source, exitCode = 0) => finishRun(startRun(initialSession(), source, 9, 0), 1, { exitCode }, 250, source.fields ?? source);
 
 test('status: what the status line says, and of which kind, for each state of the run', () => {
   const running = startRun(initialSession(), file(null), 9, 0);

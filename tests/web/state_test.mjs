@@ -151,16 +151,16 @@ test('session: the latest run wins; the events of an earlier one change nothing'
   assert.notEqual(first, second);
   const rows = [
     ['progress of the earlier run', (s) => progressRun(s, first, 5000)],
-    ['result of the earlier run', (s) => finishRun(s, first, result, 200)],
+    ['result of the earlier run', (s) => finishRun(s, first, result, 200, fields('abab', 'a'))],
     ['failure of the earlier run', (s) => breakRun(s, first, 'workerFailed')],
   ];
   for (const [name, event] of rows) assert.deepEqual(event(session), session, name);
-  session = finishRun(session, second, { ...result, exitCode: 1 }, 350);
+  session = finishRun(session, second, { ...result, exitCode: 1 }, 350, fields('abab', 'ab'));
   assert.equal(session.run.status, 'done');
   assert.deepEqual(session.shown, fields('abab', 'ab'), 'the results are of the latest fields');
   assert.deepEqual([session.run.seconds, session.run.exitCode], [0.25, 1], 'the time the run took, and its exit code');
   const ended = [
-    ['a second result', (s) => finishRun(s, second, result, 400)],
+    ['a second result', (s) => finishRun(s, second, result, 400, fields('abab', 'ab'))],
     ['progress after the result', (s) => progressRun(s, second, 5000)],
     ['a failure after the result', (s) => breakRun(s, second, 'workerFailed')],
     ['Cancel after the result', (s) => cancelRun(s)],
@@ -172,7 +172,7 @@ test('session: before any run, the events of none change nothing', () => {
   const none = initialSession();
   const rows = [
     ['progress', (s) => progressRun(s, 1, 5000)],
-    ['a result', (s) => finishRun(s, 1, result, 10)],
+    ['a result', (s) => finishRun(s, 1, result, 10, fields('ab', 'a'))],
     ['a failure', (s) => breakRun(s, 1, 'workerFailed')],
     ['Cancel', (s) => cancelRun(s)],
     ['editing the fields', (s) => editFields(s, 'ab', 'a')],
@@ -182,7 +182,7 @@ test('session: before any run, the events of none change nothing', () => {
 });
 
 test('session: a refusal, a cancel or a broken run leaves no results', () => {
-  const done = finishRun(startRun(initialSession(), fields('ab', 'a'), 8, 0), 1, result, 10);
+  const done = finishRun(startRun(initialSession(), fields('ab', 'a'), 8, 0), 1, result, 10, fields('ab', 'a'));
   const running = startRun(done, fields('ab', 'b'), 8, 20);
   const refusal = ['refusal', 'text', '"😀" (U+1F600)', 2];
   const rows = [
@@ -201,7 +201,7 @@ test('session: a refusal, a cancel or a broken run leaves no results', () => {
 });
 
 test('session: results are marked once the fields differ from their input', () => {
-  const done = finishRun(startRun(initialSession(), fields('abab', 'ab'), 10, 0), 1, result, 10);
+  const done = finishRun(startRun(initialSession(), fields('abab', 'ab'), 10, 0), 1, result, 10, fields('abab', 'ab'));
   const rows = [
     ['fields as they were', 'abab', 'ab', false],
     ['text edited', 'abax', 'ab', true],
@@ -211,7 +211,7 @@ test('session: results are marked once the fields differ from their input', () =
   assert.equal(editFields(editFields(done, 'x', 'ab'), 'abab', 'ab').stale, false, 'edited back');
   const fileDone = (fieldsShown) => {
     const file = { kind: 'file', name: 'input.txt', size: 10, fields: fieldsShown, why: { key: 'whyLineEnds' } };
-    return finishRun(startRun(initialSession(), file, 10, 0), 1, result, 10);
+    return finishRun(startRun(initialSession(), file, 10, 0), 1, result, 10, fields('abab', 'ab'));
   };
   const shown = { text: 'abab', pattern: 'ab' };
   const files = [
@@ -222,8 +222,26 @@ test('session: results are marked once the fields differ from their input', () =
   for (const [name, session, text, pattern, stale] of files) assert.equal(editFields(session, text, pattern).stale, stale, name);
 });
 
+test('session: results that arrive after the fields were edited during their run are the earlier input\'s', () => {
+  const running = startRun(initialSession(), fields('abab', 'ab'), 10, 0);
+  const rows = [
+    ['fields as the run took them', fields('abab', 'ab'), false],
+    ['pattern edited while it ran', fields('abab', 'abba'), true],
+    ['text edited while it ran', fields('abax', 'ab'), true],
+  ];
+  for (const [name, typed, stale] of rows) {
+    const done = finishRun(running, 1, result, 10, typed);
+    assert.equal(done.stale, stale, name);
+    assert.deepEqual(done.shown, fields('abab', 'ab'), `${name}: the results name the input they are of`);
+  }
+  const file = (shown) => ({ kind: 'file', name: 'input.txt', size: 10, fields: shown, why: { key: 'whyLineEnds' } });
+  const fileDone = (shown, typed) => finishRun(startRun(initialSession(), file(shown), 10, 0), 1, result, 10, typed).stale;
+  assert.equal(fileDone({ text: 'abab', pattern: 'ab' }, fields('abab', 'abba')), true, 'a file the fields show, edited while it ran');
+  assert.equal(fileDone(null, fields('abab', 'abba')), false, 'a file the fields cannot show: labelled as the file');
+});
+
 test('session: what is marked stale is only ever results shown, and new results never are', () => {
-  const edited = editFields(finishRun(startRun(initialSession(), fields('abab', 'ab'), 10, 0), 1, result, 10), 'abab', 'a');
+  const edited = editFields(finishRun(startRun(initialSession(), fields('abab', 'ab'), 10, 0), 1, result, 10, fields('abab', 'ab')), 'abab', 'a');
   assert.equal(edited.stale, true);
   const running = startRun(edited, fields('abab', 'a'), 9, 20);
   const rows = [
@@ -232,7 +250,7 @@ test('session: what is marked stale is only ever results shown, and new results 
     ['a refusal', refuseRun(edited, ['refusal', 'text', '"😀" (U+1F600)', 2])],
     ['a cancel', cancelRun(running)],
     ['a broken run', breakRun(running, running.run.id, 'workerFailed')],
-    ['the new run done', finishRun(running, running.run.id, result, 30)],
+    ['the new run done', finishRun(running, running.run.id, result, 30, fields('abab', 'a'))],
   ];
   for (const [name, session] of rows) assert.equal(session.stale, false, name);
 });
@@ -243,10 +261,10 @@ test('session: progress shows after half a second; a file the fields cannot show
   assert.equal(showsProgress(session, 1500), true);
   assert.equal(progressRun(session, 1, 4096).run.reportBytes, 4096);
   const file = { kind: 'file', name: 'input.txt', size: 9, fields: null, why: { key: 'whyLineEnds' } };
-  const fileRun = finishRun(startRun(initialSession(), file, 9, 0), 1, result, 1);
+  const fileRun = finishRun(startRun(initialSession(), file, 9, 0), 1, result, 1, fields('a', 'b'));
   assert.equal(linkFor(fileRun, 'page.html', 'a', 'b'), null);
   assert.equal(linkFor(initialSession(), 'page.html', 'a b', 'б'), 'page.html?t=a%20b&p=%D0%B1');
-  const shownFile = finishRun(startRun(initialSession(), { ...file, fields: { text: 'a', pattern: 'b' } }, 9, 0), 1, result, 1);
+  const shownFile = finishRun(startRun(initialSession(), { ...file, fields: { text: 'a', pattern: 'b' } }, 9, 0), 1, result, 1, fields('a', 'b'));
   assert.equal(linkFor(shownFile, 'page.html', 'a', 'b'), 'page.html?t=a&p=b', 'a file the fields show links to them');
 });
 
