@@ -10,6 +10,7 @@ import { chooseLanguage } from './messages.js';
 import { breakRun, cancelRun, editFields, finishRun, initialSession, isCurrent, isRunning, progressRun, refuseRun, startRun } from './session.js';
 import { goTo, initialStepper, moveStep, playInterval, pressKey, tick, togglePlay } from './stepper.js';
 import { exampleFields, failureExplanation, fieldsInput, fieldsOf, fileRun, runPlan, reportRefusal } from './input.js';
+import { keptFields, restoredFields } from './input.js';
 import { linkFor, linkRequest, pageAddress, practiceLink } from './links.js';
 import { chooseCell, followStep, initialWhy, litOf, whyPanel } from './why.js';
 import { exportFile } from './export.js';
@@ -124,6 +125,7 @@ function typedFields() {
 
 function edited() {
   inputView.showFields(state);
+  keepFields();
   const fields = typedFields();
   state.session = editFields(state.session, fields.text, fields.pattern);
   statusView.show(state);
@@ -132,7 +134,32 @@ function edited() {
 function fill(text, pattern) {
   inputView.fill(text, pattern);
   inputView.showFields(state);
+  keepFields();
 }
+
+// The fields kept in the page's entry of the history, so that a reload or
+// Back finds them again; written a moment after the last edit (the browser
+// takes only so many writes a second) and when the page is left.
+const KeepDelay = 300;
+let keeping = null;
+
+function keepFields() {
+  clearTimeout(keeping);
+  keeping = setTimeout(writeKeptFields, KeepDelay);
+}
+
+function writeKeptFields() {
+  clearTimeout(keeping);
+  keeping = null;
+  const { text, pattern } = inputView.fields();
+  try {
+    history.replaceState({ ...history.state, fields: keptFields(text, pattern) }, '');
+  } catch {
+    // A page whose history cannot be written still works; its fields go with it.
+  }
+}
+
+const keptFieldsOfEntry = () => restoredFields(history.state?.fields ?? null);
 
 // The page's link to the fields, or null for results of a file with none.
 function fieldsLink(step = 0) {
@@ -407,7 +434,7 @@ function save(kind) {
 
 async function check(file) {
   const { shown } = state;
-  state.checked = shown === null ? 'none' : compareReports(shown.result.output, new Uint8Array(await file.arrayBuffer()));
+  state.checked = shown === null ? 'none' : compareReports(shown.result.output, new Uint8Array(await file.arrayBuffer()), shown.report);
   checkView.show(state);
   checkView.focus();
 }
@@ -507,8 +534,13 @@ export function start(page, params, largest) {
   exportsView.bind({ save });
   checkView.bind({ check });
   practiceView.bind({ practice: beginPractice, end: endPractice, answer, link: linkPractice });
-  showLanguage();
   const request = linkRequest(params);
+  addEventListener('beforeunload', () => {
+    if (keeping !== null) writeKeptFields();
+  });
+  const kept = request === null ? keptFieldsOfEntry() : null;
+  if (kept !== null) inputView.fill(kept.text, kept.pattern);
+  showLanguage();
   if (request === null) return;
   fill(request.text, request.pattern);
   Promise.resolve(runFields()).then(() => {

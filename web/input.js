@@ -44,19 +44,45 @@ export function patternCount(rawPattern) {
 }
 
 // The characters in a field that the line rules act on: 'sub' for a Ctrl-Z,
-// which ends the data, 'zero' for a byte 0, which the program refuses.
+// which ends the data, 'zero' for a byte 0 before it, which the program
+// refuses (one after it is never read).
 export function fieldTraps(value) {
+  const sub = value.indexOf('\u001a');
+  const read = sub === -1 ? value : value.slice(0, sub);
   const traps = [];
-  if (value.includes('\u001a')) traps.push('sub');
-  if (value.includes('\u0000')) traps.push('zero');
+  if (sub !== -1) traps.push('sub');
+  if (read.includes('\u0000')) traps.push('zero');
   return traps;
 }
 
-// The warnings on the fields' traps, the text's first: messages.
+// The warnings on the fields' traps, the text's first: messages. After a
+// Ctrl-Z in the text the program reads no pattern at all, so the pattern's
+// own traps do nothing then.
 export function fieldWarnings(text, pattern) {
-  return Object.entries({ text, pattern }).flatMap(([field, value]) =>
-    fieldTraps(value).map((trap) => [trap === 'sub' ? 'warnSub' : 'warnZero', field]),
-  );
+  const textTraps = fieldTraps(text);
+  const traps = { text: textTraps, pattern: textTraps.includes('sub') ? [] : fieldTraps(pattern) };
+  return Object.entries(traps).flatMap(([field, list]) => list.map((trap) => [trap === 'sub' ? 'warnSub' : 'warnZero', field]));
+}
+
+// The longest fields kept for a reload or Back, in characters: a page's
+// entry in the history holds a few MB, and a field of more is a file's to run.
+export const LongestKeptFields = 1 << 18;
+
+// The fields as the page keeps them across a reload or Back: a string, or
+// null for fields too long to keep.
+export function keptFields(text, pattern) {
+  return text.length + pattern.length > LongestKeptFields ? null : JSON.stringify({ text, pattern });
+}
+
+// The fields kept (keptFields), { text, pattern }, or null for none or for
+// anything else that the storage holds.
+export function restoredFields(kept) {
+  try {
+    const { text, pattern } = JSON.parse(kept);
+    return typeof text === 'string' && typeof pattern === 'string' ? { text, pattern } : null;
+  } catch {
+    return null;
+  }
 }
 
 // The fields of an example's input.txt (Windows-1251 bytes): { text, pattern }.

@@ -159,8 +159,10 @@ export const Messages = {
       `Запущены новые байты: файл ${name}, переведённый из UTF-8 в Windows-1251. Сам файл не изменён.`,
     cannotConvert: (character) => `Перевести нельзя: в файле есть символ ${character}, которого нет в Windows-1251.`,
     warnSub: (field) =>
-      `${field === 'text' ? 'В тексте' : 'В образце'} есть Ctrl-Z (байт 26): на нём программа заканчивает строку, ` +
-      'всё после него она не прочтёт.',
+      field === 'text'
+        ? 'В тексте есть Ctrl-Z (байт 26): на нём программа заканчивает чтение файла. T для неё кончается перед ним, ' +
+          'а вторую строку она не прочтёт вовсе: P будет пустым, что бы ни стояло в поле образца.'
+        : 'В образце есть Ctrl-Z (байт 26): на нём программа заканчивает чтение, всё после него она не прочтёт.',
     warnZero: (field) =>
       `${field === 'text' ? 'В тексте' : 'В образце'} есть байт 0: на нём программа остановится с ошибкой.`,
     explainLongPattern: (m, limit) =>
@@ -207,6 +209,13 @@ export const Messages = {
     checkSameWithCrLf: 'С концами строк CR LF он совпал бы с отчётом.',
     checkSameIn1251: 'В Windows-1251 он совпал бы с отчётом.',
     checkNoReport: 'Сначала запустите программу: проверять не с чем.',
+    // The check's cell, the difference beyond line ends and encoding, a file's end.
+    checkCell: (q, c) => `Это клетка f[${q}, '${c}'] таблицы переходов.`,
+    checkBeyond: 'Если поправить концы строк и кодировку, различие всё равно останется.',
+    checkFileEnd: 'конец файла',
+    // The name of a match's button in the list: which occurrence it goes to.
+    matchButton: (number, position, step) =>
+      `Вхождение № ${formatNumber('ru', number)}, с позиции ${formatNumber('ru', position)} (шаг трассы ${formatNumber('ru', step)})`,
     practiceHeading: 'Практика',
     practiceCells: 'Заполнить таблицу',
     practiceSteps: 'Пройти трассу',
@@ -322,7 +331,10 @@ export const Messages = {
       `These are new bytes: the file ${name} converted from UTF-8 to Windows-1251. The file itself is unchanged.`,
     cannotConvert: (character) => `It cannot be converted: the file has the character ${character}, which Windows-1251 lacks.`,
     warnSub: (field) =>
-      `The ${field} holds a Ctrl-Z (byte 26): the program ends the line there and reads nothing after it.`,
+      field === 'text'
+        ? 'The text holds a Ctrl-Z (byte 26): the program stops reading the file there. T ends before it, and the ' +
+          'second line is never read: P is empty, whatever the other field holds.'
+        : 'The pattern holds a Ctrl-Z (byte 26): the program stops reading there and reads nothing after it.',
     warnZero: (field) => `The ${field} holds a byte 0: the program stops with a failure there.`,
     explainLongPattern: (m, limit) =>
       `The pattern has ${en(m, Bytes.en)}, and the program takes at most ${en(limit, Bytes.en)} ` +
@@ -367,6 +379,13 @@ export const Messages = {
     checkSameWithCrLf: 'With CR LF line ends it would be the report.',
     checkSameIn1251: 'In Windows-1251 it would be the report.',
     checkNoReport: 'Run the program first: there is nothing to check against.',
+    // The check's cell, the difference beyond line ends and encoding, a file's end.
+    checkCell: (q, c) => `That is the cell f[${q}, '${c}'] of the transition table.`,
+    checkBeyond: 'With the line ends and the encoding mended, a difference is still left.',
+    checkFileEnd: 'end of file',
+    // The name of a match's button in the list: which occurrence it goes to.
+    matchButton: (number, position, step) =>
+      `Occurrence ${formatNumber('en', number)}, from position ${formatNumber('en', position)} (trace step ${formatNumber('en', step)})`,
     practiceHeading: 'Practice',
     practiceCells: 'Fill in the table',
     practiceSteps: 'Walk the trace',

@@ -148,6 +148,23 @@ test('an edit or a file loaded while a run goes on: the results that arrive name
   }
 });
 
+test('the fields survive a reload and Back; a link opened gives its own', async () => {
+  const page = await openPage(browser);
+  await page.fill('#text', 'а "б" <&');
+  await page.fill('#pattern', 'б');
+  await page.reload();
+  assert.deepEqual(await fieldsOf(page), ['а "б" <&', 'б'], 'after a reload');
+  assert.match(await page.textContent('#pattern-count'), /^1 \//, 'the count follows the fields restored');
+  await ranBy(page, () => page.click('[data-example="ananas"]'));
+  await page.goto(`${pageUrl}?t=abab&p=ab`);
+  await page.waitForSelector('#status.done');
+  assert.deepEqual(await fieldsOf(page), ['abab', 'ab'], "a link's own fields");
+  await page.goBack();
+  await page.waitForFunction(() => document.querySelector('#pattern').value !== '');
+  assert.deepEqual(await fieldsOf(page), cp1251.decode(exampleInput('ananas')).split('\r\n').slice(0, 2), 'after Back');
+  await closePage(page);
+});
+
 test('a loaded file: the fields show it when they can, else the results name the file', async () => {
   const utf8Ananas = new Uint8Array(Buffer.from(cp1251.decode(exampleInput('ananas')), 'utf8'));
   const rows = [
@@ -234,8 +251,18 @@ test('failures and traps explained in plain words beside the failure report', as
     await closePage(page);
   }
   const page = await openPage(browser);
+  // A Ctrl-Z in T with a byte 0 in P: the warning says what the program does, and it does so.
   await page.fill('#text', 'ab\u001acd');
-  assert.match(await page.textContent('#field-warning'), /^В тексте есть Ctrl-Z \(байт 26\): на нём программа заканчивает строку/);
+  await page.fill('#pattern', 'a\u0000');
+  assert.equal(
+    await page.textContent('#field-warning'),
+    'В тексте есть Ctrl-Z (байт 26): на нём программа заканчивает чтение файла. T для неё кончается перед ним, ' +
+      'а вторую строку она не прочтёт вовсе: P будет пустым, что бы ни стояло в поле образца.',
+  );
+  await ranBy(page, () => page.click('#run'));
+  assert.equal(await page.getAttribute('#status', 'class'), 'done', 'no failure: P is empty');
+  assert.deepEqual(await downloadedOutput(page), runConsole(latin1('ab\x1acd\r\na\0\r\n')).output, 'as the program reads it');
+  await page.fill('#pattern', '');
   await page.fill('#text', 'и\u0306');
   await page.fill('#pattern', 'й');
   await ranBy(page, () => page.click('#run'));

@@ -185,6 +185,7 @@ test('print: A4 pages with the heading, the diagram, the whole table and the tra
 test("check my output.txt: identical, one byte off, LF line ends, UTF-8", async () => {
   const lfOnly = Uint8Array.from(abab.filter((b, i) => !(b === 13 && abab[i + 1] === 10)));
   const utf8 = new Uint8Array(Buffer.from(cp1251.decode(abab), 'utf8'));
+  const heading = 'Ищем образец "ab" (P) в тексте "abab" (T).';
   const oneOff = abab.slice();
   oneOff[Buffer.from(abab).indexOf(Buffer.from(' a| 1| 1| 1')) + 7] = 0x32;
   const rows = [
@@ -192,7 +193,7 @@ test("check my output.txt: identical, one byte off, LF line ends, UTF-8", async 
     {
       name: 'one byte different',
       bytes: oneOff,
-      says: ["Первое различие — в строке 14, в позиции 8: в отчёте программы 0x31 '1', у вас 0x32 '2'."],
+      says: ["Первое различие — в строке 14, в позиции 8: в отчёте программы 0x31 '1', у вас 0x32 '2'.", "Это клетка f[1, 'a'] таблицы переходов."],
       lines: [' a| 1| 1| 1', ' a| 1| 2| 1'],
     },
     {
@@ -203,6 +204,19 @@ test("check my output.txt: identical, one byte off, LF line ends, UTF-8", async 
         'Строки вашего файла кончаются одним LF, а в отчёте программы — CR LF.',
         'С концами строк CR LF он совпал бы с отчётом.',
       ],
+      lines: [`${heading}CR LF`, `${heading}LF`],
+    },
+    {
+      name: 'a wrong cell and LF line ends: both said, the cell named',
+      bytes: lfOnly.map((b, i) => (i === lfOnly.indexOf(0x31, Buffer.from(lfOnly).indexOf(Buffer.from(' a| 1| 1| 1')) + 7) ? 0x32 : b)),
+      says: [
+        'Первое различие — в строке 1, в позиции 43: в отчёте программы 0x0D (CR), у вас 0x0A (LF).',
+        'Строки вашего файла кончаются одним LF, а в отчёте программы — CR LF.',
+        'Если поправить концы строк и кодировку, различие всё равно останется.',
+        "Первое различие — в строке 14, в позиции 8: в отчёте программы 0x31 '1', у вас 0x32 '2'.",
+        "Это клетка f[1, 'a'] таблицы переходов.",
+      ],
+      lines: [`${heading}CR LF`, `${heading}LF`, ' a| 1| 1| 1', ' a| 1| 2| 1'],
     },
     {
       name: 'UTF-8',
