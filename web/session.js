@@ -100,7 +100,8 @@ export function statusOf(session, matches) {
   if (run === null) return { message: null, kind: '' };
   switch (run.status) {
     case 'running':
-      return { message: ['running', sourceMessage(run.source), run.inputBytes], kind: 'running' };
+      // A file's name says its size already.
+      return { message: ['running', sourceMessage(run.source), run.source.kind === 'file' ? null : run.inputBytes], kind: 'running' };
     case 'done':
       return { message: ['ran', sourceMessage(run.source), run.seconds, run.exitCode, matches], kind: run.exitCode === 0 ? 'done' : 'failed' };
     case 'cancelled':

@@ -110,7 +110,7 @@ test("the diagram: focusable, scrolled by keys, and named with its states and th
   const svg = await page.$eval('#diagram svg', (element) => [element.getAttribute('role'), element.getAttribute('aria-label')]);
   assert.deepEqual(svg, [
     'img',
-    'Автомат: 401\u00a0состояние, от 0 до 400; принимающее — 400. Сейчас автомат в состоянии 0.',
+    'Автомат: 401\u00a0состояние, от 0 до 400; допускающее — 400. Сейчас автомат в состоянии 0.',
   ]);
   await closePage(page);
 });

@@ -63,7 +63,7 @@ test('status: what the status line says, and of which kind, for each state of th
   const rows = [
     ['before any run', initialSession(), null, { message: null, kind: '' }],
     ['running the fields', startRun(initialSession(), fields('a', 'b'), 6, 0), null, { message: ['running', ['sourceFields'], 6], kind: 'running' }],
-    ['running a file', running, null, { message: ['running', ['sourceFile', 'in.txt', 9], 9], kind: 'running' }],
+    ['running a file', running, null, { message: ['running', ['sourceFile', 'in.txt', 9], null], kind: 'running' }],
     ['done', ran(fields('a', 'b')), 2, { message: ['ran', ['sourceFields'], 0.25, 0, 2], kind: 'done' }],
     ['failed', ran(fields('a', 'b'), 1), null, { message: ['ran', ['sourceFields'], 0.25, 1, null], kind: 'failed' }],
     ['cancelled', cancelRun(running), null, { message: ['cancelled'], kind: 'failed' }],
