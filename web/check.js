@@ -55,11 +55,12 @@ function lineFrom(bytes, start) {
 }
 
 // How the line that starts at start ends: 'crlf', 'lf', or 'none' where the
-// bytes end first.
+// bytes end first. (A line starts after an LF, so an LF at its start has
+// no CR before it.)
 function lineEndFrom(bytes, start) {
   const lf = bytes.indexOf(LF, start);
   if (lf === -1) return 'none';
-  return lf > start && bytes[lf - 1] === CR ? 'crlf' : 'lf';
+  return bytes[lf - 1] === CR ? 'crlf' : 'lf';
 }
 
 // The cell of the program's grid that column (from 1) of line (from 1)

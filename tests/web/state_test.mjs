@@ -108,6 +108,14 @@ test('messages: each message says what its values are', () => {
     ['ru', 'staleFields', ['ab', 'a'], '«ab»'],
   ];
   for (const [lang, key, values, part] of rows) assert.ok(say(lang, key, ...values).includes(part), `${lang} ${key}: ${part}`);
+  // The running status says the size of input.txt once: a file's own name says it.
+  const running = [
+    ['ru', 'x', 6, 'Программа работает: x, input.txt — 6\u00a0байт…'],
+    ['ru', 'x', null, 'Программа работает: x…'],
+    ['en', 'x', 6, 'Running on x: 6\u00a0bytes of input.txt…'],
+    ['en', 'x', null, 'Running on x…'],
+  ];
+  for (const [lang, source, bytes, expected] of running) assert.equal(say(lang, 'running', source, bytes), expected, `${lang} running, ${bytes}`);
   for (const lang of ['ru', 'en']) {
     const ran = say(lang, 'ran', 'x', 0.5, 1, null);
     assert.ok(ran.endsWith(' 1.'), `${lang}: a failed run names no matches: ${ran}`);

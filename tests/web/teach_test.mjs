@@ -151,13 +151,24 @@ test('exports: SVG, PNG at twice the size, the LaTeX table and the TikZ picture 
 
 const hasPdftotext = spawnSync('sh', ['-c', 'command -v pdftotext']).status === 0;
 
-test('print: A4 pages with the heading, the diagram, the whole table and the trace up to the step; no controls', { skip: hasPdftotext ? false : 'pdftotext is absent: install poppler-utils' }, async () => {
+test('print: A4 pages in paper colours with the heading, the diagram, the whole table, the trace up to the step with its sentence and why; no controls', { skip: hasPdftotext ? false : 'pdftotext is absent: install poppler-utils' }, async () => {
   const rows = [
     { name: 'a short report, printed whole', text: 'abababacaba', pattern: 'ababaca', step: 4, last: 'T[11]', pages: 2 },
     { name: 'a long report, up to the step', text: 'ab'.repeat(400), pattern: 'abab', step: 30, last: 'T[30]', absent: 'T[31] ', pages: 2 },
+    {
+      name: 'a short report with the system in dark mode',
+      text: 'abababacaba',
+      pattern: 'ababaca',
+      step: 4,
+      last: 'T[11]',
+      pages: 2,
+      colorScheme: 'dark',
+      sentence: "Шаг 4 из 11: T[4] = 'b' переводит автомат из состояния 3 в состояние f[3, 'b'] = 4.",
+      why: "Максимальный суффикс строки P[0..3]'b', который является префиксом P, — это P[0..4], поэтому f[3, 'b'] = 4.",
+    },
   ];
   for (const row of rows) {
-    const page = await openRun(query(row.text, row.pattern, `&step=${row.step}`));
+    const page = await openRun(query(row.text, row.pattern, `&step=${row.step}`), { colorScheme: row.colorScheme ?? 'light' });
     await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'fsm-print-test-'));
     try {
@@ -175,6 +186,26 @@ test('print: A4 pages with the heading, the diagram, the whole table and the tra
         assert.ok(!text.includes(control), `${row.name}: no "${control}"`);
       }
       assert.equal((text.match(/любой другой байт → 0/g) ?? []).length, 1, `${row.name}: the diagram, once`);
+      // Under the trace's heading, the step's sentence and its "why" (pdftotext breaks their lines).
+      const flat = text.replace(/\s+/g, ' ');
+      const trace = flat.indexOf('Трасса, шаг за шагом');
+      if (row.sentence) assert.ok(trace !== -1 && flat.indexOf(row.sentence) > trace, `${row.name}: the step's sentence under the trace`);
+      if (row.why) assert.ok(flat.indexOf('Почему так') > trace && flat.includes(row.why), `${row.name}: its "why" printed`);
+      // No page holds only the footer.
+      for (const [i, sheet] of text.split('\f').entries()) {
+        const words = sheet.replace(/fsm-explain — свободная программа под лицензией MIT\. © 2026 авторы fsm-\s*explain\./, '').trim();
+        if (sheet.trim() !== '') assert.notEqual(words, '', `${row.name}: page ${i + 1} holds more than the footer`);
+      }
+      // Paper colours: the pages, rasterised in grey, are light but for the lines and letters.
+      spawnSync('pdftoppm', ['-r', '20', '-gray', pdf, path.join(dir, 'sheet')]);
+      for (const sheet of fs.readdirSync(dir).filter((name) => name.endsWith('.pgm'))) {
+        const pgm = fs.readFileSync(path.join(dir, sheet));
+        // A binary PGM: "P5", its width, height and maxval, then a byte per pixel.
+        const header = pgm.subarray(0, 40).toString('latin1').match(/^P5\s+(\d+)\s+(\d+)\s+(\d+)\s/);
+        const pixels = pgm.subarray(header[0].length);
+        const dark = pixels.filter((value) => value < 128).length / pixels.length;
+        assert.ok(dark < 0.05, `${row.name}: ${sheet} is ${(dark * 100).toFixed(1)}% dark`);
+      }
     } finally {
       fs.rmSync(dir, { recursive: true, force: true });
     }
