@@ -215,7 +215,7 @@ async function runFile(file, converted = false) {
     refuse(['fileUnreadable', file.name]);
     return;
   }
-  const run = fileRun(file.name, bytes, converted);
+  const run = fileRun(file.name, bytes, converted, state.largest);
   state.pendingFile = run.offer ? file : null;
   if (run.refusal !== undefined) {
     refuse(run.refusal);
@@ -223,7 +223,7 @@ async function runFile(file, converted = false) {
   }
   state.texts.notice = run.notice;
   if (run.source.fields !== null) fill(run.source.fields.text, run.source.fields.pattern);
-  runInput(run.bytes, run.source);
+  runInput(run.bytes, run.source, run.plan);
 }
 
 // --- The run ------------------------------------------------------------------------
@@ -246,9 +246,9 @@ const current = (id) => isCurrent(state.session, id);
 const showProgress = () => statusView.showProgress(state, performance.now());
 
 // The latest request wins: the run going on is ended and this one started.
-async function runInput(bytes, source) {
+// plan is runPlan's for the bytes, where it was made already.
+async function runInput(bytes, source, plan = runPlan(bytes, state.largest)) {
   stopRun();
-  const plan = runPlan(bytes, state.largest);
   if (plan.refusal !== undefined) {
     refuse(plan.refusal);
     return;

@@ -214,6 +214,11 @@ export const Messages = {
     checkCell: (q, c) => `Это ячейка f[${q}, '${c}'] таблицы переходов.`,
     checkBeyond: 'Если поправить концы строк и кодировку, различие всё равно останется.',
     checkFileEnd: 'конец файла',
+    // A file too big for the fields, summed up; why the fields do not show it.
+    bigFile: (name, bytes, n, head, tail) =>
+      `Файл ${name} (${size('ru', bytes)}) слишком велик для полей. T в нём — ${ru(n, Bytes.ru)}: ` +
+      `${tail === '' ? quoted(head) : `от ${quoted(head)} до ${quoted(tail)}`}. Запущены ровно байты файла.`,
+    whyBig: (limit) => `файл больше ${size('ru', limit)}`,
     // The name of a match's button in the list: which occurrence it goes to.
     matchButton: (number, position, step) =>
       `Вхождение № ${formatNumber('ru', number)}, с позиции ${formatNumber('ru', position)} (шаг трассы ${formatNumber('ru', step)})`,
@@ -384,6 +389,11 @@ export const Messages = {
     checkCell: (q, c) => `That is the cell f[${q}, '${c}'] of the transition table.`,
     checkBeyond: 'With the line ends and the encoding mended, a difference is still left.',
     checkFileEnd: 'end of file',
+    // A file too big for the fields, summed up; why the fields do not show it.
+    bigFile: (name, bytes, n, head, tail) =>
+      `The file ${name} (${size('en', bytes)}) is too big for the fields. Its T has ${en(n, Bytes.en)}: ` +
+      `${tail === '' ? `“${head}”` : `from “${head}” to “${tail}”`}. The file’s exact bytes ran.`,
+    whyBig: (limit) => `the file is larger than ${size('en', limit)}`,
     // The name of a match's button in the list: which occurrence it goes to.
     matchButton: (number, position, step) =>
       `Occurrence ${formatNumber('en', number)}, from position ${formatNumber('en', position)} (trace step ${formatNumber('en', step)})`,

@@ -130,7 +130,8 @@ export function resultsNote(session) {
   const fields = sourceFields(from);
   if (fields === null) {
     const { why } = from;
-    return ['fromFile', from.name, from.size, why.key === 'whyByte' ? ['whyByte', why.code, why.line] : [why.key]];
+    const reason = { whyByte: ['whyByte', why.code, why.line], whyBig: ['whyBig', why.limit] }[why.key] ?? [why.key];
+    return ['fromFile', from.name, from.size, reason];
   }
   return session.stale ? ['stale', ['staleFields', fields.text, fields.pattern]] : null;
 }

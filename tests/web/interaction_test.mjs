@@ -3,6 +3,9 @@
 // explained. Each case is an action and what the page must then show, the
 // report checked against the console program run on the same input.txt.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { closePage, downloadedOutput, loadFile, longInput, openPage, pageUrl, ranBy, startBrowser } from './pages.mjs';
@@ -209,6 +212,73 @@ test('a loaded file: the fields show it when they can, else the results name the
     assert.equal(await page.isVisible('#link'), row.link, `${row.name}: a link or none`);
     if (!row.link) assert.match(await page.textContent('#link-note'), /у запуска файла нет ссылки/, row.name);
     await closePage(page);
+  }
+});
+
+test('big files of 16, 60 and 100 MiB, CR LF and LF: summed up, never put into a field; too big, refused at once', async () => {
+  // The files are made once, in a folder of their own that goes at the end.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'fsm-big-files-'));
+  const MiB = 1 << 20;
+  try {
+    const rows = [
+      { mib: 16, lineEnd: '\r\n', end: 'done' },
+      { mib: 16, lineEnd: '\n', end: 'cancel' },
+      { mib: 60, lineEnd: '\r\n', end: 'cancel' },
+      { mib: 60, lineEnd: '\n', end: 'cancel' },
+      { mib: 100, lineEnd: '\r\n', end: 'refused' },
+      { mib: 100, lineEnd: '\n', end: 'refused' },
+    ];
+    for (const row of rows) {
+      const name = `${row.mib}${row.lineEnd === '\n' ? 'lf' : 'crlf'}.txt`;
+      const file = path.join(dir, name);
+      const tail = `zw${row.lineEnd}abaaba${row.lineEnd}`;
+      const n = row.mib * MiB - tail.length + 2;
+      const bytes = Buffer.alloc(row.mib * MiB, 'xyabcdabaaba');
+      bytes.write(tail, bytes.length - tail.length, 'latin1');
+      fs.writeFileSync(file, bytes);
+      const label = `${row.mib} MiB, ${JSON.stringify(row.lineEnd)}`;
+      // A count of bytes as the Russian page says it: grouped, and "байта" after 2-4 but 12-14.
+      const bytesRu = (k) =>
+        `${String(k).replace(/\B(?=(\d{3})+$)/g, '\u00a0')}\u00a0${k % 10 >= 2 && k % 10 <= 4 && (k % 100 < 12 || k % 100 > 14) ? 'байта' : 'байт'}`;
+      const page = await openPage(browser);
+      await page.fill('#text', 'abc');
+      await page.fill('#pattern', 'b');
+      await page.setInputFiles('#file', file);
+      if (row.end === 'refused') {
+        await page.waitForSelector('#status.refused', { timeout: 10_000 });
+        assert.match(
+          await page.textContent('#status'),
+          /^Отчёт для этого ввода займёт около 3,\d\u00a0ГиБ, а страница может показать не больше \d,\d\u00a0ГиБ\. Для таких текстов запустите консольную программу fsm-explain/,
+          `${label}: refused at once, the console program named`,
+        );
+        assert.equal(await page.isVisible('#notice'), false, `${label}: no notice of a file that does not run`);
+      } else {
+        await page.waitForSelector('#status.running');
+        const summary =
+          `Файл ${name} (${row.mib},0\u00a0МиБ) слишком велик для полей. T в нём — ${bytesRu(n)}: ` +
+          `от «xyabcdabaabaxyabcdabaaba» до «${bytes.toString('latin1', n - 24, n)}». Запущены ровно байты файла.`;
+        assert.equal(await page.textContent('#notice-text'), summary, `${label}: the file summed up`);
+        if (row.end === 'done') {
+          await page.waitForSelector('#status.done', { timeout: 60_000 });
+          assert.equal(
+            await page.textContent('#results-note'),
+            `Результаты — для файла ${name} (${bytesRu(bytes.length)}). Поля его не показывают: файл больше 128,0\u00a0КиБ. Запущены ровно байты файла.`,
+            `${label}: the results name the file`,
+          );
+          assert.match(await page.textContent('#report .line'), /^Ищем образец "abaaba" \(P\) в тексте "xyabcdabaaba/, `${label}: its report`);
+        } else {
+          await page.click('#cancel');
+          await page.waitForSelector('#status.failed');
+        }
+      }
+      assert.deepEqual(await fieldsOf(page), ['abc', 'b'], `${label}: the fields keep what they held`);
+      await ranBy(page, () => page.click('[data-example="abab"]'));
+      assert.match(await page.textContent('#status'), /вхождени/, `${label}: the page goes on working`);
+      await closePage(page);
+      fs.rmSync(file);
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });
 

@@ -89,6 +89,7 @@ test('status: the progress after half a second, then the report read; the note o
     ['a file the fields show, edited', editFields(ran(file({ text: 'x', pattern: 'y' })), 'x', 'z'), ['stale', ['staleFields', 'x', 'y']]],
     ['a file the fields cannot show', ran(file(null)), ['fromFile', 'in.txt', 9, ['whyLineEnds']]],
     ['a file with a byte of its own', ran(file(null, { key: 'whyByte', code: 26, line: 1 })), ['fromFile', 'in.txt', 9, ['whyByte', 26, 1]]],
+    ['a file too big for the fields', ran(file(null, { key: 'whyBig', limit: 131072 })), ['fromFile', 'in.txt', 9, ['whyBig', 131072]]],
     ['no results', initialSession(), null],
   ];
   for (const [name, session, expected] of notes) assert.deepEqual(resultsNote(session), expected, name);

@@ -29,6 +29,7 @@ import {
   leastReportSize,
   lineLengths,
 } from '../../web/input.js';
+import { LargestShownFile, textSummary } from '../../web/input.js';
 import { readReport } from '../../web/report.js';
 import { encodeText, isUtf8Text } from '../../web/encoding.js';
 import { cp1251, latin1, lineRuleRows, runConsole } from './support.mjs';
@@ -508,6 +509,45 @@ test('input: a loaded file runs as it is, its UTF-8 offered converted, the field
   assert.deepEqual(fileRun('e.txt', new Uint8Array(Buffer.from('😀\r\n', 'utf8')), true), {
     refusal: ['cannotConvert', '"😀" (U+1F600)'],
   });
+});
+
+test('input: a file too big for the fields is summed up, never decoded whole; one whose report is too big is refused first', () => {
+  // Two CR LF lines of exactly size bytes, T of 'a's and a few other letters.
+  const twoLines = (size, lineEnd = '\r\n') => latin1(`xy${'a'.repeat(size - 6 - 2 * lineEnd.length)}zw${lineEnd}ab${lineEnd}`);
+  const shown = fileRun('a.txt', twoLines(LargestShownFile));
+  assert.equal(shown.source.fields.pattern, 'ab', 'a file of the largest size the fields show fills them');
+  for (const lineEnd of ['\r\n', '\n']) {
+    const bytes = twoLines(LargestShownFile + 1, lineEnd);
+    const big = fileRun('big.txt', bytes);
+    const n = LargestShownFile + 1 - 2 * lineEnd.length - 2;
+    const head = `xy${'a'.repeat(22)}`;
+    const tail = `${'a'.repeat(22)}zw`;
+    assert.deepEqual(big, {
+      bytes,
+      source: { kind: 'file', name: 'big.txt', size: bytes.length, converted: false, fields: null, why: { key: 'whyBig', limit: LargestShownFile } },
+      notice: ['bigFile', 'big.txt', bytes.length, n, head, tail],
+      offer: false,
+      plan: { expected: leastReportSize(n, 2), m: 2 },
+    }, `a byte more, ${JSON.stringify(lineEnd)}: summed up, its bytes run`);
+  }
+  const utf8Big = new Uint8Array(Buffer.from(`${'а'.repeat(70_000)}\r\nа\r\n`, 'utf8'));
+  assert.deepEqual([fileRun('u.txt', utf8Big).offer, fileRun('u.txt', utf8Big).notice[0]], [false, 'bigFile'], 'a big UTF-8 file is not decoded to be offered');
+  assert.equal(fileRun('u.txt', utf8Big, true).bytes.length, 70_005, 'converted when asked, though');
+  // The report's size refuses a file before anything else looks at it.
+  const least = leastReportSize(2, 1);
+  assert.deepEqual(fileRun('a.txt', latin1('ab\r\nb\r\n'), false, least - 1), { refusal: ['tooBig', least, least - 1] });
+  assert.equal(fileRun('a.txt', latin1('ab\r\nb\r\n'), false, least).source.fields.text, 'ab', 'a report of the largest size runs');
+  const utf8 = new Uint8Array(Buffer.from('ан\r\nа\r\n', 'utf8'));
+  assert.deepEqual(fileRun('u.txt', utf8, false, least).refusal, ['tooBig', leastReportSize(4, 2), least], 'the bytes as they are');
+  assert.equal(fileRun('u.txt', utf8, true, least).source.fields.text, 'ан', 'converted: the new bytes are planned when they run');
+  const summaries = [
+    ['a short T, whole', 'ab\r\nb\r\n', { n: 2, head: 'ab', tail: '' }],
+    ['48 bytes, whole', `${'a'.repeat(48)}\nb`, { n: 48, head: 'a'.repeat(48), tail: '' }],
+    ['49 bytes, its ends', `x${'a'.repeat(47)}y\nb`, { n: 49, head: `x${'a'.repeat(23)}`, tail: `${'a'.repeat(23)}y` }],
+    ['T ended by a Ctrl-Z', `${'a'.repeat(60)}\x1a${'b'.repeat(60)}\r\nb`, { n: 60, head: 'a'.repeat(24), tail: 'a'.repeat(24) }],
+    ['no line end, Russian letters', '\xe0\xed', { n: 2, head: 'ан', tail: '' }],
+  ];
+  for (const [name, text, expected] of summaries) assert.deepEqual(textSummary(latin1(text)), expected, name);
 });
 
 test('input: a failed run explained from the length of P and the report', () => {
