@@ -72,5 +72,3 @@ export function show(state) {
   box.append(sideBySide(state, result));
   if (result.beyond !== null) box.append(sideBySide(state, result.beyond));
 }
-
-export const focus = () => $('check-result').focus();

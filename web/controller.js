@@ -435,8 +435,8 @@ function save(kind) {
 async function check(file) {
   const { shown } = state;
   state.checked = shown === null ? 'none' : compareReports(shown.result.output, new Uint8Array(await file.arrayBuffer()), shown.report);
+  // The focus stays on the button, so that Enter checks another file; the result is announced.
   checkView.show(state);
-  checkView.focus();
 }
 
 function showPractice() {

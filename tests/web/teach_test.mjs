@@ -266,6 +266,15 @@ test("check my output.txt: identical, one byte off, LF line ends, UTF-8", async 
     assert.deepEqual(await page.$$eval('#check-result p', (ps) => ps.map((p) => p.textContent)), row.says, row.name);
     if (row.lines) assert.deepEqual(await page.$$eval('#check-result pre', (pres) => pres.map((pre) => pre.textContent)), row.lines, row.name);
   }
+  // Enter on the button opens the file chooser each time: the focus stays on it after a check.
+  await page.focus('#check-report');
+  for (const [i, row] of rows.slice(0, 3).entries()) {
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser', { timeout: 5000 }), page.keyboard.press('Enter')]);
+    await chooser.setFiles({ name: 'output.txt', mimeType: 'text/plain', buffer: Buffer.from(row.bytes) });
+    await page.waitForFunction((first) => document.querySelector('#check-result p')?.textContent === first, row.says[0]);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'check-report', `Enter ${i + 1}: the focus stays on the button`);
+  }
+  assert.equal(await page.getAttribute('#check-result', 'aria-live'), 'polite', 'the result is announced');
   await closePage(page);
 });
 
