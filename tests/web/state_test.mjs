@@ -117,6 +117,16 @@ test('messages: each message says what its values are', () => {
     ['en', 'x', null, 'Running on x…'],
   ];
   for (const [lang, source, bytes, expected] of running) assert.equal(say(lang, 'running', source, bytes), expected, `${lang} running, ${bytes}`);
+  // A big file's T: whole when short, else its first and last bytes.
+  const summaries = [
+    ['ru', 'abcde', '', ': «abcde». '],
+    ['ru', 'ab', 'yz', ': от «ab» до «yz». '],
+    ['en', 'abcde', '', ': “abcde”. '],
+    ['en', 'ab', 'yz', ': from “ab” to “yz”. '],
+  ];
+  for (const [lang, head, tail, part] of summaries) {
+    assert.ok(say(lang, 'bigFile', 'a.txt', 200_000, 5, head, tail).includes(part), `${lang} bigFile ${head} ${tail}`);
+  }
   for (const lang of ['ru', 'en']) {
     const ran = say(lang, 'ran', 'x', 0.5, 1, null);
     assert.ok(ran.endsWith(' 1.'), `${lang}: a failed run names no matches: ${ran}`);
