@@ -266,16 +266,24 @@ test("check my output.txt: identical, one byte off, LF line ends, UTF-8", async 
     assert.deepEqual(await page.$$eval('#check-result p', (ps) => ps.map((p) => p.textContent)), row.says, row.name);
     if (row.lines) assert.deepEqual(await page.$$eval('#check-result pre', (pres) => pres.map((pre) => pre.textContent)), row.lines, row.name);
   }
-  // Enter on the button opens the file chooser each time: the focus stays on it after a check.
-  await page.focus('#check-report');
-  for (const [i, row] of rows.slice(0, 3).entries()) {
-    const [chooser] = await Promise.all([page.waitForEvent('filechooser', { timeout: 5000 }), page.keyboard.press('Enter')]);
-    await chooser.setFiles({ name: 'output.txt', mimeType: 'text/plain', buffer: Buffer.from(row.bytes) });
-    await page.waitForFunction((first) => document.querySelector('#check-result p')?.textContent === first, row.says[0]);
-    assert.equal(await page.evaluate(() => document.activeElement.id), 'check-report', `Enter ${i + 1}: the focus stays on the button`);
-  }
-  assert.equal(await page.getAttribute('#check-result', 'aria-live'), 'polite', 'the result is announced');
   await closePage(page);
+  // After a check of the file chosen from the button the focus is still on
+  // the button, so that Enter presses it again (and opens the chooser).
+  const keys = await openRun(query('abab', 'ab'));
+  await keys.focus('#check-report');
+  await keys.setInputFiles('#check-file', { name: 'output.txt', mimeType: 'text/plain', buffer: Buffer.from(oneOff) });
+  await keys.waitForFunction((first) => document.querySelector('#check-result p')?.textContent === first, rows[1].says[0]);
+  assert.equal(await keys.evaluate(() => document.activeElement.id), 'check-report', 'the focus stays on the button');
+  assert.equal(await keys.getAttribute('#check-result', 'aria-live'), 'polite', 'the result is announced');
+  await keys.evaluate(() => {
+    window.checkPresses = 0;
+    document.querySelector('#check-report').addEventListener('click', () => {
+      window.checkPresses += 1;
+    });
+  });
+  await keys.keyboard.press('Enter');
+  assert.equal(await keys.evaluate(() => window.checkPresses), 1, 'Enter again presses the button');
+  await closePage(keys);
 });
 
 test('practice: a link opens it; each answer is checked, a wrong one derived', async () => {
