@@ -1,8 +1,9 @@
 // The text the page's benchmarks run on, as bench.py makes it: abcd filler
 // with the pattern abaaba planted about every 64 bytes, one plant in four an
-// overlapping pair; then the pattern line.
-export function makeInput(size) {
-  const bytes = new Uint8Array(size + 10);
+// overlapping pair; then the pattern line. Its lines end with lineEnd.
+export function makeInput(size, lineEnd = '\r\n') {
+  const tail = `${lineEnd}abaaba${lineEnd}`;
+  const bytes = new Uint8Array(size + tail.length);
   const filler = 'abcd';
   let seed = 1;
   let at = 0;
@@ -17,7 +18,7 @@ export function makeInput(size) {
     for (let i = 0; i < plant.length && at < size; i += 1) bytes[at++] = plant.charCodeAt(i);
   }
   bytes.set(
-    Uint8Array.from('\r\nabaaba\r\n', (c) => c.charCodeAt(0)),
+    Uint8Array.from(tail, (c) => c.charCodeAt(0)),
     size,
   );
   return bytes;

@@ -5,7 +5,7 @@
 import { $, element } from './dom.js';
 import { decodeText } from './encoding.js';
 import { say } from './messages.js';
-import { checkSentences } from './check.js';
+import { checkSentences, lineEndMark } from './check.js';
 
 // on: check(file), checkClass(files) for more than one file chosen.
 export function bind(on) {
@@ -19,18 +19,41 @@ export function bind(on) {
   });
 }
 
-function markedLine(bytes, column) {
+// A version of the differing line with its byte marked; past the line's
+// text the mark names the line's end, CR LF or LF, or the file's.
+function markedLine(version, column, lang) {
   const pre = element('pre', 'check-line');
   pre.lang = 'ru';
-  if (bytes === null) {
+  if (version.line === null) {
     pre.textContent = '—';
     return pre;
   }
-  const text = decodeText(bytes);
+  const text = decodeText(version.line);
   pre.append(text.slice(0, column - 1));
-  pre.append(element('mark', '', text.slice(column - 1, column) || '⏎'));
+  const byte = text.slice(column - 1, column);
+  const end = byte === '' ? (lineEndMark(version.end) ?? say(lang, 'checkFileEnd')) : null;
+  pre.append(element('mark', end === null ? '' : 'line-end', end ?? byte));
   pre.append(text.slice(column));
   return pre;
+}
+
+// The two versions of a differing line side by side.
+function sideBySide(state, difference) {
+  const t = (key) => say(state.lang, key);
+  const table = element('table', 'side-by-side');
+  for (const [label, version] of [
+    [t('checkProgram'), difference.expected],
+    [t('checkYours'), difference.given],
+  ]) {
+    const row = element('tr');
+    const th = element('th', '', label);
+    th.scope = 'row';
+    const td = element('td');
+    td.append(markedLine(version, difference.column, state.lang));
+    row.append(th, td);
+    table.append(row);
+  }
+  return table;
 }
 
 // The comparison (state.checked): none for null, a request to run first
@@ -48,20 +71,6 @@ export function show(state) {
   }
   for (const sentence of checkSentences(result, state.lang)) box.append(element('p', result.identical ? 'identical' : '', sentence));
   if (result.identical) return;
-  const table = element('table', 'side-by-side');
-  for (const [label, version] of [
-    [t('checkProgram'), result.expected],
-    [t('checkYours'), result.given],
-  ]) {
-    const row = element('tr');
-    const th = element('th', '', label);
-    th.scope = 'row';
-    const td = element('td');
-    td.append(markedLine(version.line, result.column));
-    row.append(th, td);
-    table.append(row);
-  }
-  box.append(table);
+  box.append(sideBySide(state, result));
+  if (result.beyond !== null) box.append(sideBySide(state, result.beyond));
 }
-
-export const focus = () => $('check-result').focus();

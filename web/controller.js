@@ -10,6 +10,7 @@ import { chooseLanguage, sayMessage } from './messages.js';
 import { breakRun, cancelRun, editFields, finishRun, initialSession, isCurrent, isRunning, progressRun, refuseRun, startRun } from './session.js';
 import { goTo, initialStepper, moveStep, playInterval, pressKey, tick, togglePlay } from './stepper.js';
 import { exampleFields, failureExplanation, fieldsInput, fieldsOf, fileRun, runPlan, reportRefusal } from './input.js';
+import { keptFields, restoredFields } from './input.js';
 import { linkFor, linkRequest, pageAddress, practiceLink } from './links.js';
 import { chooseCell, followStep, initialWhy, litOf, whyPanel } from './why.js';
 import { exportFile } from './export.js';
@@ -141,10 +142,16 @@ function showTexts() {
 
 // --- The input ----------------------------------------------------------------------
 
+// The fields as a run takes them, { text, pattern }.
+function typedFields() {
+  const { text, pattern } = inputView.fields();
+  return fieldsOf(text, pattern);
+}
+
 function edited() {
   inputView.showFields(state);
-  const { text, pattern } = inputView.fields();
-  const fields = fieldsOf(text, pattern);
+  keepFields();
+  const fields = typedFields();
   state.session = editFields(state.session, fields.text, fields.pattern);
   statusView.show(state);
 }
@@ -152,7 +159,32 @@ function edited() {
 function fill(text, pattern) {
   inputView.fill(text, pattern);
   inputView.showFields(state);
+  keepFields();
 }
+
+// The fields kept in the page's entry of the history, so that a reload or
+// Back finds them again; written a moment after the last edit (the browser
+// takes only so many writes a second) and when the page is left.
+const KeepDelay = 300;
+let keeping = null;
+
+function keepFields() {
+  clearTimeout(keeping);
+  keeping = setTimeout(writeKeptFields, KeepDelay);
+}
+
+function writeKeptFields() {
+  clearTimeout(keeping);
+  keeping = null;
+  const { text, pattern } = inputView.fields();
+  try {
+    history.replaceState({ ...history.state, fields: keptFields(text, pattern) }, '');
+  } catch {
+    // A page whose history cannot be written still works; its fields go with it.
+  }
+}
+
+const keptFieldsOfEntry = () => restoredFields(history.state?.fields ?? null);
 
 // The page's link to the fields, or null for results of a file with none.
 function fieldsLink(step = 0) {
@@ -208,7 +240,7 @@ async function runFile(file, converted = false) {
     refuse(['fileUnreadable', file.name]);
     return;
   }
-  const run = fileRun(file.name, bytes, converted);
+  const run = fileRun(file.name, bytes, converted, state.largest);
   state.pendingFile = run.offer ? file : null;
   if (run.refusal !== undefined) {
     refuse(run.refusal);
@@ -216,7 +248,7 @@ async function runFile(file, converted = false) {
   }
   state.texts.notice = run.notice;
   if (run.source.fields !== null) fill(run.source.fields.text, run.source.fields.pattern);
-  runInput(run.bytes, run.source);
+  runInput(run.bytes, run.source, run.plan);
 }
 
 // --- The run ------------------------------------------------------------------------
@@ -239,9 +271,9 @@ const current = (id) => isCurrent(state.session, id);
 const showProgress = () => statusView.showProgress(state, performance.now());
 
 // The latest request wins: the run going on is ended and this one started.
-async function runInput(bytes, source) {
+// plan is runPlan's for the bytes, where it was made already.
+async function runInput(bytes, source, plan = runPlan(bytes, state.largest)) {
   stopRun();
-  const plan = runPlan(bytes, state.largest);
   if (plan.refusal !== undefined) {
     refuse(plan.refusal);
     return;
@@ -280,7 +312,7 @@ async function runInput(bytes, source) {
     }
     await showResults(result, index, plan.m, () => current(id));
     if (!current(id)) return;
-    state.session = finishRun(state.session, id, result, performance.now());
+    state.session = finishRun(state.session, id, result, performance.now(), typedFields());
   } catch (error) {
     if (error.name === 'AbortError' || !current(id)) return;
     if (error.name === 'TooLarge') {
@@ -457,9 +489,9 @@ function save(kind) {
 
 async function check(file) {
   const { shown } = state;
-  state.checked = shown === null ? 'none' : compareReports(shown.result.output, new Uint8Array(await file.arrayBuffer()));
+  state.checked = shown === null ? 'none' : compareReports(shown.result.output, new Uint8Array(await file.arrayBuffer()), shown.report);
+  // The focus stays on the button, so that Enter checks another file; the result is announced.
   checkView.show(state);
-  checkView.focus();
 }
 
 function showPractice() {
@@ -701,9 +733,14 @@ export function start(page, params, largest) {
   practiceView.bind({ practice: beginPractice, end: endPractice, answer, link: linkPractice });
   classView.bind({ make: makeSet, csv: saveVariantsCsv, print: classView.print, link: linkSet });
   classCheckView.bind({ check: checkClass, sort: sortClassCheck, open: openChecked, csv: saveClassCheckCsv });
+  const request = linkRequest(params);
+  addEventListener('beforeunload', () => {
+    if (keeping !== null) writeKeptFields();
+  });
+  const kept = request === null ? keptFieldsOfEntry() : null;
+  if (kept !== null) inputView.fill(kept.text, kept.pattern);
   showLanguage();
   openSet(params);
-  const request = linkRequest(params);
   if (request === null) return;
   fill(request.text, request.pattern);
   Promise.resolve(runFields()).then(() => {

@@ -44,19 +44,45 @@ export function patternCount(rawPattern) {
 }
 
 // The characters in a field that the line rules act on: 'sub' for a Ctrl-Z,
-// which ends the data, 'zero' for a byte 0, which the program refuses.
+// which ends the data, 'zero' for a byte 0 before it, which the program
+// refuses (one after it is never read).
 export function fieldTraps(value) {
+  const sub = value.indexOf('\u001a');
+  const read = sub === -1 ? value : value.slice(0, sub);
   const traps = [];
-  if (value.includes('\u001a')) traps.push('sub');
-  if (value.includes('\u0000')) traps.push('zero');
+  if (sub !== -1) traps.push('sub');
+  if (read.includes('\u0000')) traps.push('zero');
   return traps;
 }
 
-// The warnings on the fields' traps, the text's first: messages.
+// The warnings on the fields' traps, the text's first: messages. After a
+// Ctrl-Z in the text the program reads no pattern at all, so the pattern's
+// own traps do nothing then.
 export function fieldWarnings(text, pattern) {
-  return Object.entries({ text, pattern }).flatMap(([field, value]) =>
-    fieldTraps(value).map((trap) => [trap === 'sub' ? 'warnSub' : 'warnZero', field]),
-  );
+  const textTraps = fieldTraps(text);
+  const traps = { text: textTraps, pattern: textTraps.includes('sub') ? [] : fieldTraps(pattern) };
+  return Object.entries(traps).flatMap(([field, list]) => list.map((trap) => [trap === 'sub' ? 'warnSub' : 'warnZero', field]));
+}
+
+// The longest fields kept for a reload or Back, in characters: a page's
+// entry in the history holds a few MB, and a field of more is a file's to run.
+export const LongestKeptFields = 1 << 18;
+
+// The fields as the page keeps them across a reload or Back: a string, or
+// null for fields too long to keep.
+export function keptFields(text, pattern) {
+  return text.length + pattern.length > LongestKeptFields ? null : JSON.stringify({ text, pattern });
+}
+
+// The fields kept (keptFields), { text, pattern }, or null for none or for
+// anything else that the storage holds.
+export function restoredFields(kept) {
+  try {
+    const { text, pattern } = JSON.parse(kept);
+    return typeof text === 'string' && typeof pattern === 'string' ? { text, pattern } : null;
+  } catch {
+    return null;
+  }
 }
 
 // The fields of an example's input.txt (Windows-1251 bytes): { text, pattern }.
@@ -104,8 +130,8 @@ export function convertUtf8(bytes) {
 }
 
 // The line of input.txt that starts at byte start, as the program reads
-// it: { length, next }, the length of its value and where the next line
-// starts, or next null where no line follows. A line ends at an LF, every CR
+// it: { length, next, end }, the length of its value, where the next line
+// starts (or null where no line follows), and where its value ends. A line ends at an LF, every CR
 // is dropped, and a Ctrl-Z ends the data: the line it stands in ends there
 // and no line follows it.
 function lineAt(bytes, start) {
@@ -115,14 +141,13 @@ function lineAt(bytes, start) {
   const value = sub === -1 ? line : line.subarray(0, sub);
   let crs = 0;
   for (let cr = value.indexOf(CR); cr !== -1; cr = value.indexOf(CR, cr + 1)) crs += 1;
-  return { length: value.length - crs, next: sub === -1 && lf !== -1 ? lf + 1 : null };
+  return { length: value.length - crs, next: sub === -1 && lf !== -1 ? lf + 1 : null, end: start + value.length };
 }
 
 // The lengths of T and P as the program reads input.txt (P is empty after
 // a Ctrl-Z in line 1, wherever it stands): what the size of the report
 // follows from.
-export function lineLengths(bytes) {
-  const first = lineAt(bytes, 0);
+export function lineLengths(bytes, first = lineAt(bytes, 0)) {
   return { n: first.length, m: first.next === null ? 0 : lineAt(bytes, first.next).length };
 }
 
@@ -152,8 +177,8 @@ export function largestReport(deviceMemory = 8) {
 // Whether input.txt's bytes can run, taking reports up to largest bytes:
 // { refusal } for one whose report would surely be larger, else
 // { expected, m }, the least size of its report and the length of P.
-export function runPlan(bytes, largest) {
-  const { n, m } = lineLengths(bytes);
+export function runPlan(bytes, largest, first = lineAt(bytes, 0)) {
+  const { n, m } = lineLengths(bytes, first);
   const least = leastReportSize(n, m);
   if (least > largest) return { refusal: ['tooBig', least, largest] };
   return { expected: least, m };
@@ -165,12 +190,43 @@ export function reportRefusal(reportBytes, largest) {
   return reportBytes > largest ? ['tooBigRun', largest] : null;
 }
 
+// The largest file the fields show, in bytes: a field of more would hold
+// up the page at every keystroke. A larger file is summed up instead and
+// runs as its bytes are.
+export const LargestShownFile = 1 << 17;
+// The bytes a big file's summary shows of the start and of the end of T.
+const SummaryBytes = 24;
+
+// The summary of T in a file too big for the fields: { n, head, tail }, its
+// length as the program reads it and the text of its first and last bytes
+// (tail '' where head holds all of T). Only these bytes are decoded; first
+// is line 1 read (lineAt), where it was read already.
+export function textSummary(bytes, first = lineAt(bytes, 0)) {
+  const n = first.length;
+  let value = bytes.subarray(0, first.end);
+  if (value.at(-1) === CR) value = value.subarray(0, -1);
+  if (value.length <= 2 * SummaryBytes) return { n, head: decodeText(value), tail: '' };
+  return { n, head: decodeText(value.subarray(0, SummaryBytes)), tail: decodeText(value.subarray(-SummaryBytes)) };
+}
+
 // A loaded file's run: { bytes, source, notice, offer } with the bytes to
 // run, the source (session.js's form), the notice to show as [key, ...values]
 // (or null), and offer, whether to offer the file's Windows-1251 bytes; or
-// { refusal } for a conversion that cannot be made. converted asks for the
-// file's UTF-8 converted to Windows-1251.
-export function fileRun(name, fileBytes, converted = false) {
+// { refusal } for a file whose report would be larger than largest bytes
+// (found before any byte of it is decoded) or a conversion that cannot be
+// made. converted asks for the file's UTF-8 converted to Windows-1251. A
+// file larger than LargestShownFile goes to no field and is never decoded
+// whole: its notice sums T up, and plan is runPlan's for its bytes.
+export function fileRun(name, fileBytes, converted = false, largest = Infinity) {
+  // Line 1 is read once: it may be all of a file of many megabytes.
+  const first = lineAt(fileBytes, 0);
+  const plan = runPlan(fileBytes, largest, first);
+  if (plan.refusal !== undefined && !converted) return { refusal: plan.refusal };
+  if (fileBytes.length > LargestShownFile && !converted) {
+    const { n, head, tail } = textSummary(fileBytes, first);
+    const source = { kind: 'file', name, size: fileBytes.length, converted, fields: null, why: { key: 'whyBig', limit: LargestShownFile } };
+    return { bytes: fileBytes, source, notice: ['bigFile', name, fileBytes.length, n, head, tail], offer: false, plan };
+  }
   let bytes = fileBytes;
   let notice = null;
   let offer = false;

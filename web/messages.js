@@ -65,7 +65,7 @@ const quoted = (text) => `«${text}»`;
 export const Messages = {
   ru: {
     title: 'fsm-explain: поиск образца конечным автоматом',
-    licence: 'fsm-explain — свободная программа под лицензией MIT. Copyright (c) 2026 the fsm-explain authors.',
+    licence: 'fsm-explain — свободная программа под лицензией MIT. © 2026 авторы fsm-explain.',
     intro:
       'Как строка ищется в тексте конечным автоматом: программа строит автомат для образца P и объясняет ' +
       'по-русски его таблицу переходов и каждый шаг по тексту T. Страница запускает саму программу, ' +
@@ -79,7 +79,7 @@ export const Messages = {
     copyLink: 'Ссылка на поля',
     linkLabel: 'ссылка на эти поля',
     cancel: 'Отменить',
-    failureHeading: 'Поток ошибок',
+    failureHeading: 'Стандартный поток ошибок',
     exitCode: 'код завершения',
     automatonHeading: 'Автомат',
     zoom: 'Масштаб:',
@@ -110,22 +110,23 @@ export const Messages = {
     fileNoLink: (name) =>
       `Результаты — для файла ${name}, который поля показать не могут, а у запуска файла нет ссылки. ` +
       'Ссылка даётся только на текст и образец в полях.',
-    sourceFields: 'полях',
-    sourceFile: (name, bytes) => `файле ${name} (${ru(bytes, Bytes.ru)})`,
-    running: (source, bytes) => `Идёт запуск на ${source}: ${ru(bytes, Bytes.ru)} input.txt…`,
+    sourceFields: 'текст и образец из полей',
+    sourceFile: (name, bytes) => `файл ${name} (${size('ru', bytes)})`,
+    running: (source, bytes) =>
+      `Программа работает: ${source}${bytes === null ? '' : `, input.txt — ${ru(bytes, Bytes.ru)}`}…`,
     progress: (seconds, bytes) => `Идёт уже ${formatNumber('ru', seconds.toFixed(1))} с; отчёт — ${size('ru', bytes)}.`,
-    reading: (bytes) => `Читаю отчёт (${size('ru', bytes)})…`,
+    reading: (bytes) => `Страница читает отчёт (${size('ru', bytes)})…`,
     ran: (source, seconds, exitCode, matches) =>
-      `Запуск на ${source}: ${formatNumber('ru', seconds.toFixed(2))} с, код завершения ${exitCode}` +
+      `Программа завершилась за ${formatNumber('ru', seconds.toFixed(2))} с: ${source}, код завершения ${exitCode}` +
       (matches === null ? '.' : `, ${ru(matches, Matches.ru)}.`),
     cancelled: 'Запуск отменён; результатов нет.',
     runBroken: (detail) => `Запуск не завершился: ${detail}. Результатов нет.`,
     workerFailed: 'страница не смогла выполнить программу (не хватило памяти браузеру или он прервал работу)',
     tooBig: (report, limit) =>
-      `Отчёт для этого ввода займёт около ${size('ru', report)}, а страница удержит не больше ${size('ru', limit)}. ` +
+      `Отчёт для этого ввода займёт около ${size('ru', report)}, а страница может показать не больше ${size('ru', limit)}. ` +
       'Для таких текстов запустите консольную программу fsm-explain: она пишет отчёт прямо в файл.',
     tooBigRun: (limit) =>
-      `Отчёт для этого ввода перерос то, что страница удержит (${size('ru', limit)}), и запуск остановлен. ` +
+      `Отчёт для этого ввода превысил то, что может показать страница (${size('ru', limit)}), и запуск остановлен. ` +
       'Для таких текстов запустите консольную программу fsm-explain: она пишет отчёт прямо в файл.',
     reportSize: (bytes, lines) => `${ru(bytes, Bytes.ru)}, ${ru(lines, Lines.ru)}`,
     noMatch: 'Вхождений нет.',
@@ -138,10 +139,10 @@ export const Messages = {
     step: (k, steps, position, byte, state, next) =>
       `Шаг ${formatNumber('ru', k)} из ${formatNumber('ru', steps)}: T[${position}] = '${byte}' переводит автомат ` +
       `из состояния ${state} в состояние f[${state}, '${byte}'] = ${next}.`,
-    stepMatch: (m, position) => ` Это принимающее состояние ${m}: образец входит в текст с позиции ${position}.`,
+    stepMatch: (m, position) => ` Это допускающее состояние ${m}: образец входит в текст с позиции ${position}.`,
     legend: 'любой другой байт → 0',
     diagramName: (states, m, state) =>
-      `Автомат: ${ru(states, States.ru)}, от 0 до ${m}; принимающее — ${m}. Сейчас автомат в состоянии ${state}.`,
+      `Автомат: ${ru(states, States.ru)}, от 0 до ${m}; допускающее — ${m}. Сейчас автомат в состоянии ${state}.`,
     stale: (what) => `Результаты ниже — для прежнего ввода (${what}), а не для того, что сейчас в полях.`,
     staleFields: (text, pattern) => `T = ${quoted(text)}, P = ${quoted(pattern)}`,
     fromFile: (name, bytes, why) =>
@@ -154,13 +155,15 @@ export const Messages = {
     utf8Notice: (name) =>
       `Файл ${name} записан в UTF-8 (так его сохраняет, например, Блокнот), а программа читает Windows-1251: ` +
       'русские буквы она прочтёт как другие символы. Результаты ниже — для байтов файла как они есть.',
-    convert: 'Перевести в Windows-1251 и запустить',
+    convert: 'Перекодировать в Windows-1251 и запустить',
     converted: (name) =>
-      `Запущены новые байты: файл ${name}, переведённый из UTF-8 в Windows-1251. Сам файл не изменён.`,
-    cannotConvert: (character) => `Перевести нельзя: в файле есть символ ${character}, которого нет в Windows-1251.`,
+      `Запущены новые байты: файл ${name}, перекодированный из UTF-8 в Windows-1251. Сам файл не изменён.`,
+    cannotConvert: (character) => `Перекодировать нельзя: в файле есть символ ${character}, которого нет в Windows-1251.`,
     warnSub: (field) =>
-      `${field === 'text' ? 'В тексте' : 'В образце'} есть Ctrl-Z (байт 26): на нём программа заканчивает строку, ` +
-      'всё после него она не прочтёт.',
+      field === 'text'
+        ? 'В тексте есть Ctrl-Z (байт 26): на нём программа заканчивает чтение файла. T для неё кончается перед ним, ' +
+          'а вторую строку она не прочтёт вовсе: P будет пустым, что бы ни стояло в поле образца.'
+        : 'В образце есть Ctrl-Z (байт 26): на нём программа заканчивает чтение, всё после него она не прочтёт.',
     warnZero: (field) =>
       `${field === 'text' ? 'В тексте' : 'В образце'} есть байт 0: на нём программа остановится с ошибкой.`,
     explainLongPattern: (m, limit) =>
@@ -246,6 +249,18 @@ export const Messages = {
     checkSameWithCrLf: 'С концами строк CR LF он совпал бы с отчётом.',
     checkSameIn1251: 'В Windows-1251 он совпал бы с отчётом.',
     checkNoReport: 'Сначала запустите программу: проверять не с чем.',
+    // The check's cell, the difference beyond line ends and encoding, a file's end.
+    checkCell: (q, c) => `Это ячейка f[${q}, '${c}'] таблицы переходов.`,
+    checkBeyond: 'Если поправить концы строк и кодировку, различие всё равно останется.',
+    checkFileEnd: 'конец файла',
+    // A file too big for the fields, summed up; why the fields do not show it.
+    bigFile: (name, bytes, n, head, tail) =>
+      `Файл ${name} (${size('ru', bytes)}) слишком велик для полей. T в нём — ${ru(n, Bytes.ru)}: ` +
+      `${tail === '' ? quoted(head) : `от ${quoted(head)} до ${quoted(tail)}`}. Запущены ровно байты файла.`,
+    whyBig: (limit) => `файл больше ${size('ru', limit)}`,
+    // The name of a match's button in the list: which occurrence it goes to.
+    matchButton: (number, position, step) =>
+      `Вхождение № ${formatNumber('ru', number)}, с позиции ${formatNumber('ru', position)} (шаг трассы ${formatNumber('ru', step)})`,
     practiceHeading: 'Практика',
     practiceCells: 'Заполнить таблицу',
     practiceSteps: 'Пройти трассу',
@@ -373,7 +388,7 @@ export const Messages = {
       'A link holds only the text and the pattern of the fields.',
     sourceFields: 'the fields',
     sourceFile: (name, bytes) => `the file ${name} (${en(bytes, Bytes.en)})`,
-    running: (source, bytes) => `Running on ${source}: ${en(bytes, Bytes.en)} of input.txt…`,
+    running: (source, bytes) => `Running on ${source}${bytes === null ? '' : `: ${en(bytes, Bytes.en)} of input.txt`}…`,
     progress: (seconds, bytes) =>
       `Running for ${formatNumber('en', seconds.toFixed(1))} s; the report has ${size('en', bytes)} so far.`,
     reading: (bytes) => `Reading the report (${size('en', bytes)})…`,
@@ -421,7 +436,10 @@ export const Messages = {
       `These are new bytes: the file ${name} converted from UTF-8 to Windows-1251. The file itself is unchanged.`,
     cannotConvert: (character) => `It cannot be converted: the file has the character ${character}, which Windows-1251 lacks.`,
     warnSub: (field) =>
-      `The ${field} holds a Ctrl-Z (byte 26): the program ends the line there and reads nothing after it.`,
+      field === 'text'
+        ? 'The text holds a Ctrl-Z (byte 26): the program stops reading the file there. T ends before it, and the ' +
+          'second line is never read: P is empty, whatever the other field holds.'
+        : 'The pattern holds a Ctrl-Z (byte 26): the program stops reading there and reads nothing after it.',
     warnZero: (field) => `The ${field} holds a byte 0: the program stops with a failure there.`,
     explainLongPattern: (m, limit) =>
       `The pattern has ${en(m, Bytes.en)}, and the program takes at most ${en(limit, Bytes.en)} ` +
@@ -505,6 +523,18 @@ export const Messages = {
     checkSameWithCrLf: 'With CR LF line ends it would be the report.',
     checkSameIn1251: 'In Windows-1251 it would be the report.',
     checkNoReport: 'Run the program first: there is nothing to check against.',
+    // The check's cell, the difference beyond line ends and encoding, a file's end.
+    checkCell: (q, c) => `That is the cell f[${q}, '${c}'] of the transition table.`,
+    checkBeyond: 'With the line ends and the encoding mended, a difference is still left.',
+    checkFileEnd: 'end of file',
+    // A file too big for the fields, summed up; why the fields do not show it.
+    bigFile: (name, bytes, n, head, tail) =>
+      `The file ${name} (${size('en', bytes)}) is too big for the fields. Its T has ${en(n, Bytes.en)}: ` +
+      `${tail === '' ? `“${head}”` : `from “${head}” to “${tail}”`}. The file’s exact bytes ran.`,
+    whyBig: (limit) => `the file is larger than ${size('en', limit)}`,
+    // The name of a match's button in the list: which occurrence it goes to.
+    matchButton: (number, position, step) =>
+      `Occurrence ${formatNumber('en', number)}, from position ${formatNumber('en', position)} (trace step ${formatNumber('en', step)})`,
     practiceHeading: 'Practice',
     practiceCells: 'Fill in the table',
     practiceSteps: 'Walk the trace',

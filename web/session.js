@@ -36,11 +36,13 @@ export function progressRun(session, id, reportBytes) {
   return { ...session, run: { ...session.run, reportBytes } };
 }
 
-// Run id ended with the program's result: its results are shown.
-export function finishRun(session, id, result, now) {
+// Run id ended with the program's result: its results are shown, marked as
+// the earlier input's when the fields, { text, pattern } as they stand now,
+// were edited while it ran.
+export function finishRun(session, id, result, now, fields) {
   if (!isCurrent(session, id)) return session;
   const run = { ...session.run, status: 'done', seconds: (now - session.run.started) / 1000, exitCode: result.exitCode };
-  return { ...session, run, shown: run.source, stale: false };
+  return { ...session, run, shown: run.source, stale: differs(run.source, fields) };
 }
 
 // Run id did not end with a result (the worker broke): no results.
@@ -65,14 +67,19 @@ export function refuseRun(session, refusal) {
 // for a file the fields cannot show.
 export const sourceFields = (source) => (source.kind === 'fields' ? source : source.fields);
 
+// Whether results of source are of other fields than { text, pattern }.
+// Results of a file the fields cannot show are labelled as the file's anyway.
+function differs(source, { text, pattern }) {
+  const fields = sourceFields(source);
+  return fields !== null && (fields.text !== text || fields.pattern !== pattern);
+}
+
 // The fields now hold text and pattern: results of other fields are stale.
+// While a run goes on there are none yet; finishRun compares its own.
 export function editFields(session, text, pattern) {
   const { shown } = session;
   if (shown === null) return session;
-  const fields = sourceFields(shown);
-  // Results of a file the fields cannot show are labelled as the file's anyway.
-  const stale = fields !== null && (fields.text !== text || fields.pattern !== pattern);
-  return { ...session, stale };
+  return { ...session, stale: differs(shown, { text, pattern }) };
 }
 
 // Whether the current run has gone on long enough to show its progress.
@@ -93,7 +100,8 @@ export function statusOf(session, matches) {
   if (run === null) return { message: null, kind: '' };
   switch (run.status) {
     case 'running':
-      return { message: ['running', sourceMessage(run.source), run.inputBytes], kind: 'running' };
+      // A file's name says its size already.
+      return { message: ['running', sourceMessage(run.source), run.source.kind === 'file' ? null : run.inputBytes], kind: 'running' };
     case 'done':
       return { message: ['ran', sourceMessage(run.source), run.seconds, run.exitCode, matches], kind: run.exitCode === 0 ? 'done' : 'failed' };
     case 'cancelled':
@@ -122,7 +130,8 @@ export function resultsNote(session) {
   const fields = sourceFields(from);
   if (fields === null) {
     const { why } = from;
-    return ['fromFile', from.name, from.size, why.key === 'whyByte' ? ['whyByte', why.code, why.line] : [why.key]];
+    const reason = { whyByte: ['whyByte', why.code, why.line], whyBig: ['whyBig', why.limit] }[why.key] ?? [why.key];
+    return ['fromFile', from.name, from.size, reason];
   }
   return session.stale ? ['stale', ['staleFields', fields.text, fields.pattern]] : null;
 }

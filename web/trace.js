@@ -39,7 +39,7 @@ export function stripWindow(n, line) {
 // starts), and the message on the rest, or null.
 export function matchList(report) {
   const total = report.matches.length;
-  const items = [...report.matches.subarray(0, ListedMatches)].map((step) => ({ step, position: readTraceLine(report, step).match }));
+  const items = [...report.matches.subarray(0, ListedMatches)].map((step, i) => ({ step, position: readTraceLine(report, step).match, number: i + 1 }));
   return {
     heading: total === 0 ? ['noMatch'] : ['matchesFrom', total],
     items,

@@ -7,7 +7,6 @@ import { byteLabel } from './diagram.js';
 import { say, sayMessage } from './messages.js';
 import { controls } from './stepper.js';
 import { matchList, stepSentence, stripWindow } from './trace.js';
-import * as diagramView from './diagram_view.js';
 
 // The step controls, each with its name in stepper.js's controls (and, but
 // for Play, the move it makes: moveStep's), in the order they are enabled in.
@@ -25,7 +24,18 @@ const Controls = [
 // key(key) for a trace key pressed outside the fields, the report and the
 // diagram, whose own keys move the caret or scroll: true when it moved.
 export function bind(on) {
-  for (const [id, kind] of Controls) $(id).addEventListener('click', () => (kind === 'play' ? on.play() : on.move(kind)));
+  for (const [id, kind] of Controls) {
+    const button = $(id);
+    button.addEventListener('click', () => {
+      if (button.getAttribute('aria-disabled') === 'true') return;
+      if (kind === 'play') on.play();
+      else on.move(kind);
+    });
+    // A control that can do nothing now is disabled once the focus leaves it.
+    button.addEventListener('blur', () => {
+      if (button.getAttribute('aria-disabled') === 'true') setEnabled(id, false);
+    });
+  }
   $('speed').addEventListener('input', on.speed);
   $('matches').addEventListener('click', (event) => {
     const button = event.target.closest?.('button[data-step]');
@@ -46,18 +56,14 @@ export function showPanel(state) {
   $('stepping').hidden = state.shown.report.traceStart === null;
 }
 
-// A button about to be disabled hands the focus to a neighbour that is not.
+// A control that can do nothing now is disabled; the one that holds the
+// focus keeps it, marked aria-disabled until the focus leaves it.
 function setEnabled(id, enabled) {
   const button = $(id);
-  if (!enabled && document.activeElement === button) {
-    const buttons = [...$('step-controls').querySelectorAll('button')];
-    const at = buttons.indexOf(button);
-    const others = [...buttons.slice(at + 1), ...buttons.slice(0, at).reverse()];
-    const ready = others.find((other) => !other.disabled && other.id !== id);
-    if (ready === undefined) diagramView.focus();
-    else ready.focus();
-  }
-  button.disabled = !enabled;
+  const focused = !enabled && document.activeElement === button;
+  button.disabled = !enabled && !focused;
+  if (focused) button.setAttribute('aria-disabled', 'true');
+  else button.removeAttribute('aria-disabled');
 }
 
 // The step shown: the text strip, the sentence and the controls.
@@ -101,10 +107,11 @@ export function showMatches(state) {
   if (report.traceStart === null) return;
   const { heading, items, more } = matchList(report);
   list.append(sayMessage(state.lang, heading));
-  for (const { step, position } of items) {
+  for (const { step, position, number } of items) {
     const button = element('button', '', String(position));
     button.type = 'button';
     button.title = say(state.lang, 'matchTitle', step);
+    button.setAttribute('aria-label', say(state.lang, 'matchButton', number, position, step));
     button.dataset.step = String(step);
     list.append(' ', button);
   }

@@ -42,12 +42,14 @@ test('Tab goes through the controls in the order they stand, the file loader amo
   await closePage(page);
 });
 
-test('a button that becomes disabled hands the focus on, never to the page', async () => {
+test('a control that can do nothing now keeps the focus, marked so, and is disabled once the focus leaves', async () => {
   const rows = [
-    { name: 'Next to the last step', button: '#next', key: 'Enter', presses: 4 },
-    { name: 'End', button: '#last', key: 'Enter', presses: 1 },
-    { name: 'Previous to the first step', button: '#previous', key: 'Enter', presses: 4, from: 'End' },
-    { name: 'Next match past the last match', button: '#next-match', key: 'Enter', presses: 2 },
+    { name: 'Next to the last step', button: '#next', key: 'Enter', presses: 4, step: /^Шаг 4 из 4/ },
+    { name: 'End', button: '#last', key: 'Enter', presses: 1, step: /^Шаг 4 из 4/ },
+    { name: 'Previous to the first step', button: '#previous', key: 'Enter', presses: 4, from: 'End', step: /^До первого байта/ },
+    { name: 'Next match past the last match', button: '#next-match', key: 'Enter', presses: 2, step: /^Шаг 4 из 4/ },
+    // Home with the focus on "previous match" at the end: the focus stays where it was.
+    { name: 'Home on Previous match', button: '#previous-match', key: 'Home', presses: 1, from: 'End', step: /^До первого байта/ },
   ];
   for (const row of rows) {
     const page = await openPage(browser);
@@ -58,10 +60,12 @@ test('a button that becomes disabled hands the focus on, never to the page', asy
     }
     await page.focus(row.button);
     for (let i = 0; i < row.presses; i += 1) await page.keyboard.press(row.key);
-    assert.equal(await page.isDisabled(row.button), true, `${row.name}: disabled`);
-    const focused = await activeId(page);
-    assert.notEqual(focused, 'BODY', `${row.name}: focus kept`);
-    assert.equal(await page.isDisabled(`#${focused}`), false, `${row.name}: on a control that works`);
+    assert.equal(await activeId(page), row.button.slice(1), `${row.name}: the focus stays on the control used`);
+    assert.equal(await page.getAttribute(row.button, 'aria-disabled'), 'true', `${row.name}: said to do nothing now`);
+    await page.keyboard.press('Enter');
+    assert.match(await stepText(page), row.step, `${row.name}: pressed again, it does nothing`);
+    await page.keyboard.press('Tab');
+    assert.equal(await page.$eval(row.button, (button) => [button.disabled, button.getAttribute('aria-disabled')].join()), 'true,', `${row.name}: disabled once left`);
     await closePage(page);
   }
 });
@@ -108,7 +112,7 @@ test("the diagram: focusable, scrolled by keys, and named with its states and th
   const svg = await page.$eval('#diagram svg', (element) => [element.getAttribute('role'), element.getAttribute('aria-label')]);
   assert.deepEqual(svg, [
     'img',
-    'Автомат: 401\u00a0состояние, от 0 до 400; принимающее — 400. Сейчас автомат в состоянии 0.',
+    'Автомат: 401\u00a0состояние, от 0 до 400; допускающее — 400. Сейчас автомат в состоянии 0.',
   ]);
   await closePage(page);
 });

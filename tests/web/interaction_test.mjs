@@ -3,6 +3,9 @@
 // explained. Each case is an action and what the page must then show, the
 // report checked against the console program run on the same input.txt.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { closePage, downloadedOutput, loadFile, longInput, openPage, pageUrl, ranBy, startBrowser } from './pages.mjs';
@@ -93,6 +96,78 @@ test('after a success, a refusal or an edit never leaves the results looking cur
   await closePage(page);
 });
 
+test('an edit or a file loaded while a run goes on: the results that arrive name the input they are of', async () => {
+  // Each act starts a run and, in the same turn of the page, edits the
+  // fields or loads a file, so that it lands while the run goes on; then,
+  // the moment a loaded file's run has begun (its T in the field), the
+  // edits that follow it.
+  const during = (page, row) =>
+    page.evaluate(
+      async ({ start, edits, file, then }) => {
+        const edit = (list) => {
+          for (const [id, value] of list) {
+            const field = document.querySelector(id);
+            field.value = value;
+            field.dispatchEvent(new Event('input'));
+          }
+        };
+        document.querySelector(`[data-example="${start}"]`).click();
+        edit(edits);
+        if (file === null) return;
+        const files = new DataTransfer();
+        files.items.add(new File([Uint8Array.from(file)], 'input.txt'));
+        document.querySelector('#file').files = files.files;
+        document.querySelector('#file').dispatchEvent(new Event('change'));
+        while (document.querySelector('#text').value !== 'abba') await new Promise((resolve) => setTimeout(resolve, 1));
+        edit(then);
+      },
+      { start: row.start, edits: row.edits, file: row.file === undefined ? null : [...row.file], then: row.then ?? [] },
+    );
+  const earlier = (text, pattern) => `Результаты ниже — для прежнего ввода (T = «${text}», P = «${pattern}»), а не для того, что сейчас в полях.`;
+  const rows = [
+    { name: 'P edited during the run of the fields', start: 'abab', edits: [['#pattern', 'abba']], input: exampleInput('abab'), note: earlier('abab', 'ab') },
+    { name: 'T edited during the run of the fields', start: 'abab', edits: [['#text', 'abax']], input: exampleInput('abab'), note: earlier('abab', 'ab') },
+    { name: 'P edited and edited back during the run', start: 'abab', edits: [['#pattern', 'abba'], ['#pattern', 'ab']], input: exampleInput('abab'), note: null },
+    { name: 'a file loaded during the run of the fields', start: 'abab', edits: [], file: latin1('abba\r\nb\r\n'), input: latin1('abba\r\nb\r\n'), note: null },
+    {
+      name: 'a file loaded and then P edited while it runs',
+      start: 'abab',
+      edits: [],
+      file: latin1('abba\r\nb\r\n'),
+      then: [['#pattern', 'bb']],
+      input: latin1('abba\r\nb\r\n'),
+      note: earlier('abba', 'b'),
+    },
+  ];
+  for (const row of rows) {
+    const page = await openPage(browser);
+    await during(page, row);
+    await page.waitForSelector('#status.done', { timeout: 20_000 });
+    await page.waitForTimeout(100);
+    assert.deepEqual(await downloadedOutput(page), runConsole(row.input).output, `${row.name}: the results shown are of this input`);
+    if (row.note === null) assert.equal(await page.isVisible('#results-note'), false, `${row.name}: no note`);
+    else assert.equal(await page.textContent('#results-note'), row.note, row.name);
+    await closePage(page);
+  }
+});
+
+test('the fields survive a reload and Back; a link opened gives its own', async () => {
+  const page = await openPage(browser);
+  await page.fill('#text', 'а "б" <&');
+  await page.fill('#pattern', 'б');
+  await page.reload();
+  assert.deepEqual(await fieldsOf(page), ['а "б" <&', 'б'], 'after a reload');
+  assert.match(await page.textContent('#pattern-count'), /^1 \//, 'the count follows the fields restored');
+  await ranBy(page, () => page.click('[data-example="ananas"]'));
+  await page.goto(`${pageUrl}?t=abab&p=ab`);
+  await page.waitForSelector('#status.done');
+  assert.deepEqual(await fieldsOf(page), ['abab', 'ab'], "a link's own fields");
+  await page.goBack();
+  await page.waitForFunction(() => document.querySelector('#pattern').value !== '');
+  assert.deepEqual(await fieldsOf(page), cp1251.decode(exampleInput('ananas')).split('\r\n').slice(0, 2), 'after Back');
+  await closePage(page);
+});
+
 test('a loaded file: the fields show it when they can, else the results name the file', async () => {
   const utf8Ananas = new Uint8Array(Buffer.from(cp1251.decode(exampleInput('ananas')), 'utf8'));
   const rows = [
@@ -140,6 +215,73 @@ test('a loaded file: the fields show it when they can, else the results name the
   }
 });
 
+test('big files of 16, 60 and 100 MiB, CR LF and LF: summed up, never put into a field; too big, refused at once', async () => {
+  // The files are made once, in a folder of their own that goes at the end.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'fsm-big-files-'));
+  const MiB = 1 << 20;
+  try {
+    const rows = [
+      { mib: 16, lineEnd: '\r\n', end: 'done' },
+      { mib: 16, lineEnd: '\n', end: 'cancel' },
+      { mib: 60, lineEnd: '\r\n', end: 'cancel' },
+      { mib: 60, lineEnd: '\n', end: 'cancel' },
+      { mib: 100, lineEnd: '\r\n', end: 'refused' },
+      { mib: 100, lineEnd: '\n', end: 'refused' },
+    ];
+    for (const row of rows) {
+      const name = `${row.mib}${row.lineEnd === '\n' ? 'lf' : 'crlf'}.txt`;
+      const file = path.join(dir, name);
+      const tail = `zw${row.lineEnd}abaaba${row.lineEnd}`;
+      const n = row.mib * MiB - tail.length + 2;
+      const bytes = Buffer.alloc(row.mib * MiB, 'xyabcdabaaba');
+      bytes.write(tail, bytes.length - tail.length, 'latin1');
+      fs.writeFileSync(file, bytes);
+      const label = `${row.mib} MiB, ${JSON.stringify(row.lineEnd)}`;
+      // A count of bytes as the Russian page says it: grouped, and "байта" after 2-4 but 12-14.
+      const bytesRu = (k) =>
+        `${String(k).replace(/\B(?=(\d{3})+$)/g, '\u00a0')}\u00a0${k % 10 >= 2 && k % 10 <= 4 && (k % 100 < 12 || k % 100 > 14) ? 'байта' : 'байт'}`;
+      const page = await openPage(browser);
+      await page.fill('#text', 'abc');
+      await page.fill('#pattern', 'b');
+      await page.setInputFiles('#file', file);
+      if (row.end === 'refused') {
+        await page.waitForSelector('#status.refused', { timeout: 10_000 });
+        assert.match(
+          await page.textContent('#status'),
+          /^Отчёт для этого ввода займёт около 3,\d\u00a0ГиБ, а страница может показать не больше \d,\d\u00a0ГиБ\. Для таких текстов запустите консольную программу fsm-explain/,
+          `${label}: refused at once, the console program named`,
+        );
+        assert.equal(await page.isVisible('#notice'), false, `${label}: no notice of a file that does not run`);
+      } else {
+        await page.waitForSelector('#status.running');
+        const summary =
+          `Файл ${name} (${row.mib},0\u00a0МиБ) слишком велик для полей. T в нём — ${bytesRu(n)}: ` +
+          `от «xyabcdabaabaxyabcdabaaba» до «${bytes.toString('latin1', n - 24, n)}». Запущены ровно байты файла.`;
+        assert.equal(await page.textContent('#notice-text'), summary, `${label}: the file summed up`);
+        if (row.end === 'done') {
+          await page.waitForSelector('#status.done', { timeout: 60_000 });
+          assert.equal(
+            await page.textContent('#results-note'),
+            `Результаты — для файла ${name} (${bytesRu(bytes.length)}). Поля его не показывают: файл больше 128,0\u00a0КиБ. Запущены ровно байты файла.`,
+            `${label}: the results name the file`,
+          );
+          assert.match(await page.textContent('#report .line'), /^Ищем образец "abaaba" \(P\) в тексте "xyabcdabaaba/, `${label}: its report`);
+        } else {
+          await page.click('#cancel');
+          await page.waitForSelector('#status.failed');
+        }
+      }
+      assert.deepEqual(await fieldsOf(page), ['abc', 'b'], `${label}: the fields keep what they held`);
+      await ranBy(page, () => page.click('[data-example="abab"]'));
+      assert.match(await page.textContent('#status'), /вхождени/, `${label}: the page goes on working`);
+      await closePage(page);
+      fs.rmSync(file);
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('a UTF-8 file is offered its Windows-1251 bytes, whose run is said to be of new bytes', async () => {
   const ananas = exampleInput('ananas');
   const page = await openPage(browser);
@@ -179,8 +321,18 @@ test('failures and traps explained in plain words beside the failure report', as
     await closePage(page);
   }
   const page = await openPage(browser);
+  // A Ctrl-Z in T with a byte 0 in P: the warning says what the program does, and it does so.
   await page.fill('#text', 'ab\u001acd');
-  assert.match(await page.textContent('#field-warning'), /^В тексте есть Ctrl-Z \(байт 26\): на нём программа заканчивает строку/);
+  await page.fill('#pattern', 'a\u0000');
+  assert.equal(
+    await page.textContent('#field-warning'),
+    'В тексте есть Ctrl-Z (байт 26): на нём программа заканчивает чтение файла. T для неё кончается перед ним, ' +
+      'а вторую строку она не прочтёт вовсе: P будет пустым, что бы ни стояло в поле образца.',
+  );
+  await ranBy(page, () => page.click('#run'));
+  assert.equal(await page.getAttribute('#status', 'class'), 'done', 'no failure: P is empty');
+  assert.deepEqual(await downloadedOutput(page), runConsole(latin1('ab\x1acd\r\na\0\r\n')).output, 'as the program reads it');
+  await page.fill('#pattern', '');
   await page.fill('#text', 'и\u0306');
   await page.fill('#pattern', 'й');
   await ranBy(page, () => page.click('#run'));

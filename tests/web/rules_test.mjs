@@ -16,6 +16,7 @@ import { cancelRun, breakRun, editFields, finishRun, initialSession, progressMes
 import { goTo, initialStepper, moveStep, playInterval } from '../../web/stepper.js';
 import { areaWidth, printedLines, reportWindow, scrollToLine, shownLine, visibleLines, windowAt } from '../../web/report_window.js';
 import { exampleFields, fieldWarnings, fieldsOf, largestReport, patternCount, reportRefusal, runPlan } from '../../web/input.js';
+import { LongestKeptFields, keptFields, restoredFields } from '../../web/input.js';
 import { fieldsLink, linkFor, linkRequest, pageAddress, practiceLink } from '../../web/links.js';
 import { matchCount, matchList, stepSentence, stripWindow } from '../../web/trace.js';
 import { fitZoom, scrollToState, wheelZoom, zoomIn, zoomLabel, zoomOut } from '../../web/viewport.js';
@@ -35,14 +36,34 @@ test('messages: a message said with the messages among its values said first; no
 
 const fields = (text, pattern) => ({ kind: 'fields', text, pattern });
 const file = (fieldsShown, why = { key: 'whyLineEnds' }) => ({ kind: 'file', name: 'in.txt', size: 9, fields: fieldsShown, why });
-const ran = (source, exitCode = 0) => finishRun(startRun(initialSession(), source, 9, 0), 1, { exitCode }, 250);
+// A run of source done, with the fields as it left them.
+const ran = (source, exitCode = 0) => finishRun(startRun(initialSession(), source, 9, 0), 1, { exitCode }, 250, source.fields ?? source);
+
+test('input: the fields kept across a reload, up to a length, and read back; anything else kept is none', () => {
+  const rows = [
+    ['plain fields', 'abab', 'ab'],
+    ['empty fields', '', ''],
+    ['quotes, a Ctrl-Z and Russian letters', 'а "б"\u001a', '<&>'],
+    ['fields of the longest kept length', 'a'.repeat(LongestKeptFields - 1), 'b'],
+  ];
+  for (const [name, text, pattern] of rows) assert.deepEqual(restoredFields(keptFields(text, pattern)), { text, pattern }, name);
+  assert.equal(keptFields('a'.repeat(LongestKeptFields), 'b'), null, 'a character more than the longest kept');
+  const others = [
+    ['nothing kept', null],
+    ['not JSON', '{'],
+    ['JSON of something else', '[1, 2]'],
+    ['a text that is no string', '{"text": 1, "pattern": "a"}'],
+    ['no pattern', '{"text": "a"}'],
+  ];
+  for (const [name, kept] of others) assert.equal(restoredFields(kept), null, name);
+});
 
 test('status: what the status line says, and of which kind, for each state of the run', () => {
   const running = startRun(initialSession(), file(null), 9, 0);
   const rows = [
     ['before any run', initialSession(), null, { message: null, kind: '' }],
     ['running the fields', startRun(initialSession(), fields('a', 'b'), 6, 0), null, { message: ['running', ['sourceFields'], 6], kind: 'running' }],
-    ['running a file', running, null, { message: ['running', ['sourceFile', 'in.txt', 9], 9], kind: 'running' }],
+    ['running a file', running, null, { message: ['running', ['sourceFile', 'in.txt', 9], null], kind: 'running' }],
     ['done', ran(fields('a', 'b')), 2, { message: ['ran', ['sourceFields'], 0.25, 0, 2], kind: 'done' }],
     ['failed', ran(fields('a', 'b'), 1), null, { message: ['ran', ['sourceFields'], 0.25, 1, null], kind: 'failed' }],
     ['cancelled', cancelRun(running), null, { message: ['cancelled'], kind: 'failed' }],
@@ -68,6 +89,7 @@ test('status: the progress after half a second, then the report read; the note o
     ['a file the fields show, edited', editFields(ran(file({ text: 'x', pattern: 'y' })), 'x', 'z'), ['stale', ['staleFields', 'x', 'y']]],
     ['a file the fields cannot show', ran(file(null)), ['fromFile', 'in.txt', 9, ['whyLineEnds']]],
     ['a file with a byte of its own', ran(file(null, { key: 'whyByte', code: 26, line: 1 })), ['fromFile', 'in.txt', 9, ['whyByte', 26, 1]]],
+    ['a file too big for the fields', ran(file(null, { key: 'whyBig', limit: 131072 })), ['fromFile', 'in.txt', 9, ['whyBig', 131072]]],
     ['no results', initialSession(), null],
   ];
   for (const [name, session, expected] of notes) assert.deepEqual(resultsNote(session), expected, name);
@@ -104,7 +126,11 @@ test('input: the count of the pattern, the warnings on the fields, an example in
   const warnings = [
     ['none', 'ab', 'a', []],
     ['the text first', 'a\u0000', 'b\u001a', [['warnZero', 'text'], ['warnSub', 'pattern']]],
-    ['both traps in one field', 'a\u001a\u0000', '', [['warnSub', 'text'], ['warnZero', 'text']]],
+    ['both traps in one field', 'a\u0000\u001a', '', [['warnSub', 'text'], ['warnZero', 'text']]],
+    ['a byte 0 after the Ctrl-Z is never read', 'a\u001a\u0000', '', [['warnSub', 'text']]],
+    ['a Ctrl-Z in T: P is never read, its byte 0 does nothing', 'ab\u001a', 'a\u0000', [['warnSub', 'text']]],
+    ['a byte 0 in P after its own Ctrl-Z', 'ab', 'a\u001a\u0000', [['warnSub', 'pattern']]],
+    ['a byte 0 in P before its own Ctrl-Z', 'ab', 'a\u0000\u001a', [['warnSub', 'pattern'], ['warnZero', 'pattern']]],
   ];
   for (const [name, text, pattern, expected] of warnings) assert.deepEqual(fieldWarnings(text, pattern), expected, name);
   assert.deepEqual(fieldsOf('и\u0306', 'й\u0306'), { text: 'й', pattern: 'й\u0306'.normalize('NFC') }, 'NFC');
@@ -210,11 +236,11 @@ test("trace: the step's sentence, and the list of matches, 50 at most", () => {
     assert.deepEqual(stepSentence(ananas, step, step === 0 ? null : readTraceLine(ananas, step)), expected, name);
   }
   assert.deepEqual(stepSentence(ananas, 2, readTraceLine(ananas, 2)).messages[0][4], 'SP', 'a space named');
-  assert.deepEqual(matchList(abab), { heading: ['matchesFrom', 2], items: [{ step: 2, position: 1 }, { step: 4, position: 3 }], more: null });
+  assert.deepEqual(matchList(abab), { heading: ['matchesFrom', 2], items: [{ step: 2, position: 1, number: 1 }, { step: 4, position: 3, number: 2 }], more: null });
   assert.deepEqual(matchList(reportOf('b\r\na\r\n')), { heading: ['noMatch'], items: [], more: null });
   assert.equal(matchList(reportOf(`${'a'.repeat(50)}\r\na\r\n`)).more, null, '50 matches, all listed');
   const many = matchList(reportOf(`${'a'.repeat(60)}\r\na\r\n`));
-  assert.deepEqual([many.heading, many.items.length, many.items.at(-1), many.more], [['matchesFrom', 60], 50, { step: 50, position: 50 }, ['moreMatches', 10]]);
+  assert.deepEqual([many.heading, many.items.length, many.items.at(-1), many.more], [['matchesFrom', 60], 50, { step: 50, position: 50, number: 50 }, ['moreMatches', 10]]);
   assert.deepEqual([matchCount(abab), matchCount(reportOf('abc\r\na\0\r\n'))], [2, null], 'a report without a trace has no count');
 });
 

@@ -29,6 +29,7 @@ import {
   leastReportSize,
   lineLengths,
 } from '../../web/input.js';
+import { LargestShownFile, textSummary } from '../../web/input.js';
 import { readReport } from '../../web/report.js';
 import { encodeText, isUtf8Text } from '../../web/encoding.js';
 import { cp1251, latin1, lineRuleRows, runConsole } from './support.mjs';
@@ -108,6 +109,24 @@ test('messages: each message says what its values are', () => {
     ['ru', 'staleFields', ['ab', 'a'], '«ab»'],
   ];
   for (const [lang, key, values, part] of rows) assert.ok(say(lang, key, ...values).includes(part), `${lang} ${key}: ${part}`);
+  // The running status says the size of input.txt once: a file's own name says it.
+  const running = [
+    ['ru', 'x', 6, 'Программа работает: x, input.txt — 6\u00a0байт…'],
+    ['ru', 'x', null, 'Программа работает: x…'],
+    ['en', 'x', 6, 'Running on x: 6\u00a0bytes of input.txt…'],
+    ['en', 'x', null, 'Running on x…'],
+  ];
+  for (const [lang, source, bytes, expected] of running) assert.equal(say(lang, 'running', source, bytes), expected, `${lang} running, ${bytes}`);
+  // A big file's T: whole when short, else its first and last bytes.
+  const summaries = [
+    ['ru', 'abcde', '', ': «abcde». '],
+    ['ru', 'ab', 'yz', ': от «ab» до «yz». '],
+    ['en', 'abcde', '', ': “abcde”. '],
+    ['en', 'ab', 'yz', ': from “ab” to “yz”. '],
+  ];
+  for (const [lang, head, tail, part] of summaries) {
+    assert.ok(say(lang, 'bigFile', 'a.txt', 200_000, 5, head, tail).includes(part), `${lang} bigFile ${head} ${tail}`);
+  }
   for (const lang of ['ru', 'en']) {
     const ran = say(lang, 'ran', 'x', 0.5, 1, null);
     assert.ok(ran.endsWith(' 1.'), `${lang}: a failed run names no matches: ${ran}`);
@@ -151,16 +170,16 @@ test('session: the latest run wins; the events of an earlier one change nothing'
   assert.notEqual(first, second);
   const rows = [
     ['progress of the earlier run', (s) => progressRun(s, first, 5000)],
-    ['result of the earlier run', (s) => finishRun(s, first, result, 200)],
+    ['result of the earlier run', (s) => finishRun(s, first, result, 200, fields('abab', 'a'))],
     ['failure of the earlier run', (s) => breakRun(s, first, 'workerFailed')],
   ];
   for (const [name, event] of rows) assert.deepEqual(event(session), session, name);
-  session = finishRun(session, second, { ...result, exitCode: 1 }, 350);
+  session = finishRun(session, second, { ...result, exitCode: 1 }, 350, fields('abab', 'ab'));
   assert.equal(session.run.status, 'done');
   assert.deepEqual(session.shown, fields('abab', 'ab'), 'the results are of the latest fields');
   assert.deepEqual([session.run.seconds, session.run.exitCode], [0.25, 1], 'the time the run took, and its exit code');
   const ended = [
-    ['a second result', (s) => finishRun(s, second, result, 400)],
+    ['a second result', (s) => finishRun(s, second, result, 400, fields('abab', 'ab'))],
     ['progress after the result', (s) => progressRun(s, second, 5000)],
     ['a failure after the result', (s) => breakRun(s, second, 'workerFailed')],
     ['Cancel after the result', (s) => cancelRun(s)],
@@ -172,7 +191,7 @@ test('session: before any run, the events of none change nothing', () => {
   const none = initialSession();
   const rows = [
     ['progress', (s) => progressRun(s, 1, 5000)],
-    ['a result', (s) => finishRun(s, 1, result, 10)],
+    ['a result', (s) => finishRun(s, 1, result, 10, fields('ab', 'a'))],
     ['a failure', (s) => breakRun(s, 1, 'workerFailed')],
     ['Cancel', (s) => cancelRun(s)],
     ['editing the fields', (s) => editFields(s, 'ab', 'a')],
@@ -182,7 +201,7 @@ test('session: before any run, the events of none change nothing', () => {
 });
 
 test('session: a refusal, a cancel or a broken run leaves no results', () => {
-  const done = finishRun(startRun(initialSession(), fields('ab', 'a'), 8, 0), 1, result, 10);
+  const done = finishRun(startRun(initialSession(), fields('ab', 'a'), 8, 0), 1, result, 10, fields('ab', 'a'));
   const running = startRun(done, fields('ab', 'b'), 8, 20);
   const refusal = ['refusal', 'text', '"😀" (U+1F600)', 2];
   const rows = [
@@ -201,7 +220,7 @@ test('session: a refusal, a cancel or a broken run leaves no results', () => {
 });
 
 test('session: results are marked once the fields differ from their input', () => {
-  const done = finishRun(startRun(initialSession(), fields('abab', 'ab'), 10, 0), 1, result, 10);
+  const done = finishRun(startRun(initialSession(), fields('abab', 'ab'), 10, 0), 1, result, 10, fields('abab', 'ab'));
   const rows = [
     ['fields as they were', 'abab', 'ab', false],
     ['text edited', 'abax', 'ab', true],
@@ -211,7 +230,7 @@ test('session: results are marked once the fields differ from their input', () =
   assert.equal(editFields(editFields(done, 'x', 'ab'), 'abab', 'ab').stale, false, 'edited back');
   const fileDone = (fieldsShown) => {
     const file = { kind: 'file', name: 'input.txt', size: 10, fields: fieldsShown, why: { key: 'whyLineEnds' } };
-    return finishRun(startRun(initialSession(), file, 10, 0), 1, result, 10);
+    return finishRun(startRun(initialSession(), file, 10, 0), 1, result, 10, fields('abab', 'ab'));
   };
   const shown = { text: 'abab', pattern: 'ab' };
   const files = [
@@ -222,8 +241,26 @@ test('session: results are marked once the fields differ from their input', () =
   for (const [name, session, text, pattern, stale] of files) assert.equal(editFields(session, text, pattern).stale, stale, name);
 });
 
+test('session: results that arrive after the fields were edited during their run are the earlier input\'s', () => {
+  const running = startRun(initialSession(), fields('abab', 'ab'), 10, 0);
+  const rows = [
+    ['fields as the run took them', fields('abab', 'ab'), false],
+    ['pattern edited while it ran', fields('abab', 'abba'), true],
+    ['text edited while it ran', fields('abax', 'ab'), true],
+  ];
+  for (const [name, typed, stale] of rows) {
+    const done = finishRun(running, 1, result, 10, typed);
+    assert.equal(done.stale, stale, name);
+    assert.deepEqual(done.shown, fields('abab', 'ab'), `${name}: the results name the input they are of`);
+  }
+  const file = (shown) => ({ kind: 'file', name: 'input.txt', size: 10, fields: shown, why: { key: 'whyLineEnds' } });
+  const fileDone = (shown, typed) => finishRun(startRun(initialSession(), file(shown), 10, 0), 1, result, 10, typed).stale;
+  assert.equal(fileDone({ text: 'abab', pattern: 'ab' }, fields('abab', 'abba')), true, 'a file the fields show, edited while it ran');
+  assert.equal(fileDone(null, fields('abab', 'abba')), false, 'a file the fields cannot show: labelled as the file');
+});
+
 test('session: what is marked stale is only ever results shown, and new results never are', () => {
-  const edited = editFields(finishRun(startRun(initialSession(), fields('abab', 'ab'), 10, 0), 1, result, 10), 'abab', 'a');
+  const edited = editFields(finishRun(startRun(initialSession(), fields('abab', 'ab'), 10, 0), 1, result, 10, fields('abab', 'ab')), 'abab', 'a');
   assert.equal(edited.stale, true);
   const running = startRun(edited, fields('abab', 'a'), 9, 20);
   const rows = [
@@ -232,7 +269,7 @@ test('session: what is marked stale is only ever results shown, and new results 
     ['a refusal', refuseRun(edited, ['refusal', 'text', '"😀" (U+1F600)', 2])],
     ['a cancel', cancelRun(running)],
     ['a broken run', breakRun(running, running.run.id, 'workerFailed')],
-    ['the new run done', finishRun(running, running.run.id, result, 30)],
+    ['the new run done', finishRun(running, running.run.id, result, 30, fields('abab', 'a'))],
   ];
   for (const [name, session] of rows) assert.equal(session.stale, false, name);
 });
@@ -243,10 +280,10 @@ test('session: progress shows after half a second; a file the fields cannot show
   assert.equal(showsProgress(session, 1500), true);
   assert.equal(progressRun(session, 1, 4096).run.reportBytes, 4096);
   const file = { kind: 'file', name: 'input.txt', size: 9, fields: null, why: { key: 'whyLineEnds' } };
-  const fileRun = finishRun(startRun(initialSession(), file, 9, 0), 1, result, 1);
+  const fileRun = finishRun(startRun(initialSession(), file, 9, 0), 1, result, 1, fields('a', 'b'));
   assert.equal(linkFor(fileRun, 'page.html', 'a', 'b'), null);
   assert.equal(linkFor(initialSession(), 'page.html', 'a b', 'б'), 'page.html?t=a%20b&p=%D0%B1');
-  const shownFile = finishRun(startRun(initialSession(), { ...file, fields: { text: 'a', pattern: 'b' } }, 9, 0), 1, result, 1);
+  const shownFile = finishRun(startRun(initialSession(), { ...file, fields: { text: 'a', pattern: 'b' } }, 9, 0), 1, result, 1, fields('a', 'b'));
   assert.equal(linkFor(shownFile, 'page.html', 'a', 'b'), 'page.html?t=a&p=b', 'a file the fields show links to them');
 });
 
@@ -482,6 +519,45 @@ test('input: a loaded file runs as it is, its UTF-8 offered converted, the field
   assert.deepEqual(fileRun('e.txt', new Uint8Array(Buffer.from('😀\r\n', 'utf8')), true), {
     refusal: ['cannotConvert', '"😀" (U+1F600)'],
   });
+});
+
+test('input: a file too big for the fields is summed up, never decoded whole; one whose report is too big is refused first', () => {
+  // Two CR LF lines of exactly size bytes, T of 'a's and a few other letters.
+  const twoLines = (size, lineEnd = '\r\n') => latin1(`xy${'a'.repeat(size - 6 - 2 * lineEnd.length)}zw${lineEnd}ab${lineEnd}`);
+  const shown = fileRun('a.txt', twoLines(LargestShownFile));
+  assert.equal(shown.source.fields.pattern, 'ab', 'a file of the largest size the fields show fills them');
+  for (const lineEnd of ['\r\n', '\n']) {
+    const bytes = twoLines(LargestShownFile + 1, lineEnd);
+    const big = fileRun('big.txt', bytes);
+    const n = LargestShownFile + 1 - 2 * lineEnd.length - 2;
+    const head = `xy${'a'.repeat(22)}`;
+    const tail = `${'a'.repeat(22)}zw`;
+    assert.deepEqual(big, {
+      bytes,
+      source: { kind: 'file', name: 'big.txt', size: bytes.length, converted: false, fields: null, why: { key: 'whyBig', limit: LargestShownFile } },
+      notice: ['bigFile', 'big.txt', bytes.length, n, head, tail],
+      offer: false,
+      plan: { expected: leastReportSize(n, 2), m: 2 },
+    }, `a byte more, ${JSON.stringify(lineEnd)}: summed up, its bytes run`);
+  }
+  const utf8Big = new Uint8Array(Buffer.from(`${'а'.repeat(70_000)}\r\nа\r\n`, 'utf8'));
+  assert.deepEqual([fileRun('u.txt', utf8Big).offer, fileRun('u.txt', utf8Big).notice[0]], [false, 'bigFile'], 'a big UTF-8 file is not decoded to be offered');
+  assert.equal(fileRun('u.txt', utf8Big, true).bytes.length, 70_005, 'converted when asked, though');
+  // The report's size refuses a file before anything else looks at it.
+  const least = leastReportSize(2, 1);
+  assert.deepEqual(fileRun('a.txt', latin1('ab\r\nb\r\n'), false, least - 1), { refusal: ['tooBig', least, least - 1] });
+  assert.equal(fileRun('a.txt', latin1('ab\r\nb\r\n'), false, least).source.fields.text, 'ab', 'a report of the largest size runs');
+  const utf8 = new Uint8Array(Buffer.from('ан\r\nа\r\n', 'utf8'));
+  assert.deepEqual(fileRun('u.txt', utf8, false, least).refusal, ['tooBig', leastReportSize(4, 2), least], 'the bytes as they are');
+  assert.equal(fileRun('u.txt', utf8, true, least).source.fields.text, 'ан', 'converted: the new bytes are planned when they run');
+  const summaries = [
+    ['a short T, whole', 'ab\r\nb\r\n', { n: 2, head: 'ab', tail: '' }],
+    ['48 bytes, whole', `${'a'.repeat(48)}\nb`, { n: 48, head: 'a'.repeat(48), tail: '' }],
+    ['49 bytes, its ends', `x${'a'.repeat(47)}y\nb`, { n: 49, head: `x${'a'.repeat(23)}`, tail: `${'a'.repeat(23)}y` }],
+    ['T ended by a Ctrl-Z', `${'a'.repeat(60)}\x1a${'b'.repeat(60)}\r\nb`, { n: 60, head: 'a'.repeat(24), tail: 'a'.repeat(24) }],
+    ['no line end, Russian letters', '\xe0\xed', { n: 2, head: 'ан', tail: '' }],
+  ];
+  for (const [name, text, expected] of summaries) assert.deepEqual(textSummary(latin1(text)), expected, name);
 });
 
 test('input: a failed run explained from the length of P and the report', () => {

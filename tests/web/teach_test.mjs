@@ -201,13 +201,24 @@ test('exports: SVG, PNG at twice the size, the LaTeX table and the TikZ picture 
 
 const hasPdftotext = spawnSync('sh', ['-c', 'command -v pdftotext']).status === 0;
 
-test('print: A4 pages with the heading, the diagram, the whole table and the trace up to the step; no controls', { skip: hasPdftotext ? false : 'pdftotext is absent: install poppler-utils' }, async () => {
+test('print: A4 pages in paper colours with the heading, the diagram, the whole table, the trace up to the step with its sentence and why; no controls', { skip: hasPdftotext ? false : 'pdftotext is absent: install poppler-utils' }, async () => {
   const rows = [
     { name: 'a short report, printed whole', text: 'abababacaba', pattern: 'ababaca', step: 4, last: 'T[11]', pages: 2 },
     { name: 'a long report, up to the step', text: 'ab'.repeat(400), pattern: 'abab', step: 30, last: 'T[30]', absent: 'T[31] ', pages: 2 },
+    {
+      name: 'a short report with the system in dark mode',
+      text: 'abababacaba',
+      pattern: 'ababaca',
+      step: 4,
+      last: 'T[11]',
+      pages: 2,
+      colorScheme: 'dark',
+      sentence: "Шаг 4 из 11: T[4] = 'b' переводит автомат из состояния 3 в состояние f[3, 'b'] = 4.",
+      why: "Максимальный суффикс строки P[0..3]'b', который является префиксом P, — это P[0..4], поэтому f[3, 'b'] = 4.",
+    },
   ];
   for (const row of rows) {
-    const page = await openRun(query(row.text, row.pattern, `&step=${row.step}`));
+    const page = await openRun(query(row.text, row.pattern, `&step=${row.step}`), { colorScheme: row.colorScheme ?? 'light' });
     await page.evaluate(() => window.dispatchEvent(new Event('beforeprint')));
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'fsm-print-test-'));
     try {
@@ -225,6 +236,26 @@ test('print: A4 pages with the heading, the diagram, the whole table and the tra
         assert.ok(!text.includes(control), `${row.name}: no "${control}"`);
       }
       assert.equal((text.match(/любой другой байт → 0/g) ?? []).length, 1, `${row.name}: the diagram, once`);
+      // Under the trace's heading, the step's sentence and its "why" (pdftotext breaks their lines).
+      const flat = text.replace(/\s+/g, ' ');
+      const trace = flat.indexOf('Трасса, шаг за шагом');
+      if (row.sentence) assert.ok(trace !== -1 && flat.indexOf(row.sentence) > trace, `${row.name}: the step's sentence under the trace`);
+      if (row.why) assert.ok(flat.indexOf('Почему так') > trace && flat.includes(row.why), `${row.name}: its "why" printed`);
+      // No page holds only the footer.
+      for (const [i, sheet] of text.split('\f').entries()) {
+        const words = sheet.replace(/fsm-explain — свободная программа под лицензией MIT\. © 2026 авторы fsm-\s*explain\./, '').trim();
+        if (sheet.trim() !== '') assert.notEqual(words, '', `${row.name}: page ${i + 1} holds more than the footer`);
+      }
+      // Paper colours: the pages, rasterised in grey, are light but for the lines and letters.
+      spawnSync('pdftoppm', ['-r', '20', '-gray', pdf, path.join(dir, 'sheet')]);
+      for (const sheet of fs.readdirSync(dir).filter((name) => name.endsWith('.pgm'))) {
+        const pgm = fs.readFileSync(path.join(dir, sheet));
+        // A binary PGM: "P5", its width, height and maxval, then a byte per pixel.
+        const header = pgm.subarray(0, 40).toString('latin1').match(/^P5\s+(\d+)\s+(\d+)\s+(\d+)\s/);
+        const pixels = pgm.subarray(header[0].length);
+        const dark = pixels.filter((value) => value < 128).length / pixels.length;
+        assert.ok(dark < 0.05, `${row.name}: ${sheet} is ${(dark * 100).toFixed(1)}% dark`);
+      }
     } finally {
       fs.rmSync(dir, { recursive: true, force: true });
     }
@@ -235,6 +266,7 @@ test('print: A4 pages with the heading, the diagram, the whole table and the tra
 test("check my output.txt: identical, one byte off, LF line ends, UTF-8", async () => {
   const lfOnly = Uint8Array.from(abab.filter((b, i) => !(b === 13 && abab[i + 1] === 10)));
   const utf8 = new Uint8Array(Buffer.from(cp1251.decode(abab), 'utf8'));
+  const heading = 'Ищем образец "ab" (P) в тексте "abab" (T).';
   const oneOff = abab.slice();
   oneOff[Buffer.from(abab).indexOf(Buffer.from(' a| 1| 1| 1')) + 7] = 0x32;
   const rows = [
@@ -242,7 +274,7 @@ test("check my output.txt: identical, one byte off, LF line ends, UTF-8", async 
     {
       name: 'one byte different',
       bytes: oneOff,
-      says: ["Первое различие — в строке 14, в позиции 8: в отчёте программы 0x31 '1', у вас 0x32 '2'."],
+      says: ["Первое различие — в строке 14, в позиции 8: в отчёте программы 0x31 '1', у вас 0x32 '2'.", "Это ячейка f[1, 'a'] таблицы переходов."],
       lines: [' a| 1| 1| 1', ' a| 1| 2| 1'],
     },
     {
@@ -253,6 +285,19 @@ test("check my output.txt: identical, one byte off, LF line ends, UTF-8", async 
         'Строки вашего файла кончаются одним LF, а в отчёте программы — CR LF.',
         'С концами строк CR LF он совпал бы с отчётом.',
       ],
+      lines: [`${heading}CR LF`, `${heading}LF`],
+    },
+    {
+      name: 'a wrong cell and LF line ends: both said, the cell named',
+      bytes: lfOnly.map((b, i) => (i === lfOnly.indexOf(0x31, Buffer.from(lfOnly).indexOf(Buffer.from(' a| 1| 1| 1')) + 7) ? 0x32 : b)),
+      says: [
+        'Первое различие — в строке 1, в позиции 43: в отчёте программы 0x0D (CR), у вас 0x0A (LF).',
+        'Строки вашего файла кончаются одним LF, а в отчёте программы — CR LF.',
+        'Если поправить концы строк и кодировку, различие всё равно останется.',
+        "Первое различие — в строке 14, в позиции 8: в отчёте программы 0x31 '1', у вас 0x32 '2'.",
+        "Это ячейка f[1, 'a'] таблицы переходов.",
+      ],
+      lines: [`${heading}CR LF`, `${heading}LF`, ' a| 1| 1| 1', ' a| 1| 2| 1'],
     },
     {
       name: 'UTF-8',
@@ -272,6 +317,23 @@ test("check my output.txt: identical, one byte off, LF line ends, UTF-8", async 
     if (row.lines) assert.deepEqual(await page.$$eval('#check-result pre', (pres) => pres.map((pre) => pre.textContent)), row.lines, row.name);
   }
   await closePage(page);
+  // After a check of the file chosen from the button the focus is still on
+  // the button, so that Enter presses it again (and opens the chooser).
+  const keys = await openRun(query('abab', 'ab'));
+  await keys.focus('#check-report');
+  await keys.setInputFiles('#check-file', { name: 'output.txt', mimeType: 'text/plain', buffer: Buffer.from(oneOff) });
+  await keys.waitForFunction((first) => document.querySelector('#check-result p')?.textContent === first, rows[1].says[0]);
+  assert.equal(await keys.evaluate(() => document.activeElement.id), 'check-report', 'the focus stays on the button');
+  assert.equal(await keys.getAttribute('#check-result', 'aria-live'), 'polite', 'the result is announced');
+  await keys.evaluate(() => {
+    window.checkPresses = 0;
+    document.querySelector('#check-report').addEventListener('click', () => {
+      window.checkPresses += 1;
+    });
+  });
+  await keys.keyboard.press('Enter');
+  assert.equal(await keys.evaluate(() => window.checkPresses), 1, 'Enter again presses the button');
+  await closePage(keys);
 });
 
 test('practice: a link opens it; each answer is checked, a wrong one derived', async () => {

@@ -6,7 +6,7 @@ import { test } from 'node:test';
 
 import { readReport, readTraceLine } from '../../web/report.js';
 import { deriveCell, deriveStep, whySentence } from '../../web/derivation.js';
-import { byteName, checkSentences, compareReports, lineEndsOf } from '../../web/check.js';
+import { byteName, cellAt, checkSentences, compareReports, lineEndMark, lineEndsOf } from '../../web/check.js';
 import { answerQuestion, cellKey, practiceModeOf, practiceSummary, progressOf, questionOf, startPractice } from '../../web/practice.js';
 import { practiceLink } from '../../web/links.js';
 import { say } from '../../web/messages.js';
@@ -130,7 +130,31 @@ test('check: a student’s report beside the program’s', () => {
       name: 'one byte different',
       given: oneByteOff,
       result: { line: 14, column: 8, bytes: [0x31, 0x32], cause: 'byte', encoding: 'windows-1251', lineEnds: 'crlf' },
-      ru: ["Первое различие — в строке 14, в позиции 8: в отчёте программы 0x31 '1', у вас 0x32 '2'."],
+      ru: ["Первое различие — в строке 14, в позиции 8: в отчёте программы 0x31 '1', у вас 0x32 '2'.", "Это ячейка f[1, 'a'] таблицы переходов."],
+    },
+    {
+      name: 'a wrong cell in a file with LF line ends',
+      given: lfOnly(oneByteOff),
+      result: { line: 1, column: 43, bytes: [0x0d, 0x0a], cause: 'line-end', lineEnds: 'lf', identicalWithCrLf: false },
+      ru: [
+        'Первое различие — в строке 1, в позиции 43: в отчёте программы 0x0D (CR), у вас 0x0A (LF).',
+        'Строки вашего файла кончаются одним LF, а в отчёте программы — CR LF.',
+        'Если поправить концы строк и кодировку, различие всё равно останется.',
+        "Первое различие — в строке 14, в позиции 8: в отчёте программы 0x31 '1', у вас 0x32 '2'.",
+        "Это ячейка f[1, 'a'] таблицы переходов.",
+      ],
+    },
+    {
+      name: 'a wrong cell in a UTF-8 file',
+      given: utf8Of(cp1251.decode(oneByteOff)),
+      result: { line: 1, column: 1, cause: 'encoding', identicalInWindows1251: false },
+      en: [
+        'They first differ on line 1, at byte 1: the program’s report has 0xC8 \'И\', yours 0xD0 \'Р\'.',
+        'Your file is UTF-8; the program writes its report in Windows-1251.',
+        'With the line ends and the encoding mended, a difference is still left.',
+        "They first differ on line 14, at byte 8: the program’s report has 0x31 '1', yours 0x32 '2'.",
+        "That is the cell f[1, 'a'] of the transition table.",
+      ],
     },
     {
       name: 'lines ending with LF alone',
@@ -180,10 +204,45 @@ test('check: a student’s report beside the program’s', () => {
   }
 });
 
-test('check: the differing line is given from both reports, side by side', () => {
+test('check: the differing line is given from both reports, side by side, with how each ends', () => {
   const result = compareReports(ababReport, oneByteOff);
   const text = (bytes) => Buffer.from(bytes).toString('latin1');
   assert.deepEqual([text(result.expected.line), text(result.given.line)], [' a| 1| 1| 1', ' a| 1| 2| 1']);
+  const lf = compareReports(ababReport, lfOnly(oneByteOff));
+  assert.deepEqual([lf.expected.end, lf.given.end], ['crlf', 'lf'], 'the line ends of line 1');
+  assert.deepEqual([lf.beyond.expected.end, lf.beyond.given.end], ['crlf', 'crlf'], 'the mended line 14 ends with CR LF');
+  assert.deepEqual([text(lf.beyond.given.line), lf.beyond.cause], [' a| 1| 2| 1', 'byte'], 'the difference left, in the mended file');
+  assert.equal(compareReports(ababReport, ababReport.subarray(0, 50)).given.end, 'none', 'a file that ends within line 2');
+  assert.deepEqual(['crlf', 'lf', 'none'].map(lineEndMark), ['CR LF', 'LF', null]);
+  assert.equal(compareReports(ababReport, lfOnly(ababReport)).beyond, null, 'nothing left once the line ends are mended');
+  assert.equal(compareReports(ababReport, oneByteOff).beyond, null, 'a plain difference has nothing beyond it');
+});
+
+test('check: the cell of the grid a difference stands in, and none outside the data rows\' cells', () => {
+  // The worked example's grid, lines 12-16: "  | 0| 1| 2", "--+--+--+--", " a| 1| 1| 1", "--+--+--+--", " b| 0| 2| 0".
+  const report = readReport(ababReport);
+  const rows = [
+    ['the bar before f[0, a]', 14, 3, { q: 0, byte: 0x61 }],
+    ['the number of f[0, a]', 14, 5, { q: 0, byte: 0x61 }],
+    ['the bar before f[1, a]', 14, 6, { q: 1, byte: 0x61 }],
+    ['the number of f[2, b]', 16, 11, { q: 2, byte: 0x62 }],
+    ['the row label', 14, 2, null],
+    ['the space before the label', 14, 1, null],
+    ['past the last cell', 14, 12, null],
+    ['the header row', 12, 5, null],
+    ['a separator', 15, 5, null],
+    ['the heading', 1, 5, null],
+  ];
+  for (const [name, line, column, expected] of rows) assert.deepEqual(cellAt(report, line, column), expected, name);
+  // Ten states and more: cells of two digits, " a|  1|  2|…|  0" (46 bytes).
+  const wide = readReport(runConsole(latin1('ab\r\naaaaaaaaaa\r\n')).output);
+  const wideRows = [
+    ['the first digit of f[0, a]', 5, 0],
+    ['the bar before f[1, a]', 7, 1],
+    ['the last byte of f[10, a]', 46, 10],
+  ];
+  for (const [name, column, q] of wideRows) assert.deepEqual(cellAt(wide, 14, column), { q, byte: 0x61 }, name);
+  assert.equal(cellAt(wide, 14, 47), null, 'past the last of eleven cells');
 });
 
 // The worked example with the bytes from at on, skip of them, replaced by what.
