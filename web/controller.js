@@ -677,7 +677,6 @@ async function openChecked(index) {
   if (state.shown === null) return;
   state.checked = compareReports(state.shown.result.output, row.given);
   checkView.show(state);
-  checkView.focus();
 }
 
 function saveClassCheckCsv() {
