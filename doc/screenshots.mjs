@@ -50,25 +50,12 @@ function have(command) {
   return spawnSync('sh', ['-c', `command -v ${command}`]).status === 0;
 }
 
-// The TikZ picture on a page of its own size, as a PNG.
+// The TikZ file the page saves, a document of its own whose PDF page is the
+// picture's size, compiled and drawn as a PNG.
 function compileTikz(tikz, png) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'fsm-screenshots-'));
   try {
-    const document = [
-      '\\documentclass{article}',
-      '\\usepackage{tikz}',
-      '\\usetikzlibrary{automata,positioning}',
-      '\\begin{document}',
-      '\\setbox0=\\hbox{\\kern12pt\\vbox{\\kern12pt\\hbox{',
-      tikz,
-      '}\\kern12pt}\\kern12pt}',
-      '\\pdfpagewidth=\\wd0 \\pdfpageheight=\\dimexpr\\ht0+\\dp0\\relax',
-      '\\hoffset=-1in \\voffset=-1in',
-      '\\shipout\\box0',
-      '\\end{document}',
-      '',
-    ].join('\n');
-    fs.writeFileSync(path.join(dir, 'automaton.tex'), document);
+    fs.writeFileSync(path.join(dir, 'automaton.tex'), tikz);
     const latex = spawnSync('pdflatex', ['-interaction=nonstopmode', '-halt-on-error', 'automaton.tex'], { cwd: dir, encoding: 'utf8' });
     if (latex.status !== 0) throw new Error(`pdflatex failed:\n${latex.stdout}`);
     const draw = spawnSync('pdftoppm', ['-png', '-r', '150', '-singlefile', 'automaton.pdf', 'automaton'], { cwd: dir, encoding: 'utf8' });
@@ -89,7 +76,7 @@ try {
   await page.screenshot({ path: path.join(folder, 'ababaca.png'), fullPage: true });
 
   await page.getByRole('button', { name: "f[5, 'b'] = 4" }).click();
-  await page.getByText("поэтому f[5, 'b'] = 4").waitFor();
+  await page.locator('#why-sentence', { hasText: "поэтому f[5, 'b'] = 4" }).waitFor();
   await page.screenshot({ path: path.join(folder, 'derivation.png'), fullPage: true, clip: await around(page, ['#automaton', '#why']) });
 
   if (have('pdflatex') && have('pdftoppm')) {
@@ -98,7 +85,7 @@ try {
     const tikz = fs.readFileSync(await (await saved).path(), 'utf8');
     compileTikz(tikz, path.join(folder, 'export-tikz.png'));
   } else {
-    console.log('export-tikz.png left as it is: it needs pdflatex (texlive-latex-base, texlive-pictures) and pdftoppm (poppler-utils)');
+    console.log('export-tikz.png left as it is: it needs pdflatex (texlive-latex-base, texlive-pictures, texlive-lang-cyrillic, preview-latex-style) and pdftoppm (poppler-utils)');
   }
   await context.close();
 } finally {
