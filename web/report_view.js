@@ -119,7 +119,9 @@ export function show(state) {
   const lineHeight = parseFloat(getComputedStyle(box).lineHeight) || 18;
   box.scrollTop = 0;
   box.scrollLeft = 0;
-  view = reportWindow(report.lines.count, lineHeight, box.clientHeight);
+  // The box is as tall as its lines up to its largest height, which a
+  // windowed report (of thousands of lines) always fills.
+  view = reportWindow(report.lines.count, lineHeight, parseFloat(getComputedStyle(box).maxHeight) || box.clientHeight);
   area.classList.toggle('windowed', view !== null);
   if (view === null) {
     area.style.removeProperty('height');
